@@ -1,0 +1,78 @@
+// The program-state record of one run, the module configuration image it carries, and
+// the settings file "W_dx610.ini" that keeps the connection parameters between runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "InterfaceKind.h"
+
+namespace dx {
+
+// The program's image of the module's configuration registers (memory only).
+struct TModuleConfig {
+    uint8_t Address = 1;                          // register 63
+    uint8_t SpeedCode = 4;                        // register 62, position in the speed table
+    uint8_t Parity = 0;                           // register 60: 0 even, 1 odd, 2 none
+    uint8_t Protocol = 0;                         // register 59: 0 QLink-2, 1 Modbus RTU
+    std::array<uint8_t, 4> DinNegation{255, 255, 255, 255};  // registers 33, 36, 39, 42
+    std::array<uint8_t, 4> DoutNegation{255, 255, 255, 255}; // registers 34, 37, 40, 43
+    std::array<uint8_t, 4> DoutInitialState{0, 0, 0, 0};     // registers 32, 35, 38, 41
+    int32_t ValidityEnabled = 0;                  // register 52 not 0
+    int32_t ValidityPeriod = 120;                 // register 52, seconds 1 to 255
+
+    bool operator==(const TModuleConfig&) const = default;
+};
+
+inline constexpr const char* kDefaultIpAddress = "192.168.1.10";
+inline constexpr const char* kInitialConnectionText = "Připojení modulu dosud neinicializováno";
+
+// Everything that outlives a dialog. Texts are UTF-8.
+struct TData {
+    uint8_t Kind = ikSerial;
+    uint8_t Address = 1;
+    int32_t Speed = 9600;
+    uint8_t Parity = 0; // position in the parity list: 0 even, 1 odd, 2 none
+    uint16_t IsaBaseAddress = 0x300;
+    uint8_t ComPort = 1;
+    std::string IpAddress = kDefaultIpAddress;
+    int32_t UdpPort = 5000;
+    int32_t UdpTimeout = 2000;
+    int32_t IpVersion = 4;
+    int32_t EuartIndex = 0;
+    std::string ConnectionText = kInitialConnectionText;
+    uint32_t DriverHandle = 0;
+    bool Connected = false;
+    std::string ModuleName = "???";
+    uint16_t FirmwareVersion = 0;
+    std::array<uint32_t, 16> InitParams{};
+    TModuleConfig Config;
+};
+
+// Every field to its default. Does nothing without a record.
+void SetDefaults(TData* data);
+
+// The settings file of this program: "W_dx610.ini" in the folder of the executable.
+std::filesystem::path SettingsFilePath();
+
+// Reads the settings file over the record's current values: a missing file, section,
+// key or a value that is not a number leaves the field as it was.
+void LoadSettings(TData* data);
+void LoadSettings(TData* data, const std::filesystem::path& file);
+
+// What became of a save: the file written (or meant to be) and, on failure, why.
+struct SaveResult {
+    std::filesystem::path file;
+    std::error_code error;
+    bool ok() const { return !error; }
+};
+
+// Writes the connection parameters into the settings file, keeping every other line.
+// The file is replaced in one step only once the new content is complete on disk.
+SaveResult SaveSettings(const TData* data);
+SaveResult SaveSettings(const TData* data, const std::filesystem::path& file);
+
+} // namespace dx

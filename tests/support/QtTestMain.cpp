@@ -1,0 +1,12 @@
+// main() of the dialog tests: GoogleTest inside a QApplication on the offscreen
+// platform, so that real dialogs are created, shown and clicked without a display.
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
