@@ -1,0 +1,55 @@
+#include "ComPortMap.h"
+
+#include <cstdlib>
+
+namespace dxports {
+
+std::filesystem::path PortsFolder() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        return std::filesystem::path(xdg) / "w_dx610" / "ports";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::filesystem::path(home) / ".config" / "w_dx610" / "ports";
+    return {};
+}
+
+std::filesystem::path LinkedDevice(const std::string& name) {
+    const auto folder = PortsFolder();
+    if (folder.empty()) return {};
+    std::error_code ec;
+    const auto link = folder / name;
+    if (!std::filesystem::is_symlink(link, ec)) return {};
+    auto target = std::filesystem::read_symlink(link, ec);
+    if (ec) return {};
+    return target.is_absolute() ? target : folder / target;
+}
+
+std::filesystem::path DeviceForComPort(unsigned n) {
+    if (auto linked = LinkedDevice(ComPortName(n)); !linked.empty()) return linked;
+    struct Range {
+        unsigned first;
+        const char* prefix;
+    };
+    for (const Range r : {Range{1, "/dev/ttyS"}, Range{17, "/dev/ttyUSB"}, Range{33, "/dev/ttyACM"}})
+        if (n >= r.first && n < r.first + 16) return r.prefix + std::to_string(n - r.first);
+    return {};
+}
+
+std::error_code LinkPort(const std::string& name, const std::filesystem::path& device) {
+    std::error_code ec;
+    const auto folder = PortsFolder();
+    if (folder.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return ec;
+    std::filesystem::remove(folder / name, ec);
+    std::filesystem::create_symlink(device, folder / name, ec);
+    return ec;
+}
+
+std::error_code UnlinkPort(const std::string& name) {
+    std::error_code ec;
+    const auto folder = PortsFolder();
+    if (!folder.empty()) std::filesystem::remove(folder / name, ec);
+    return ec;
+}
+
+} // namespace dxports
