@@ -54,6 +54,19 @@ extern "C" {
 #define DX_LAN_IP_TEXT_HIGH 4u
 #define DX_PCIU_EUART_INDEX 3u
 
+/* Puts the address of the IP text into words 0 and 4 of a LAN parameter block. */
+static inline void dx_lan_set_ip_text(uint32_t *block, const char *text) {
+    const uint64_t address = (uint64_t)(uintptr_t)text;
+    block[DX_LAN_IP_TEXT_LOW] = (uint32_t)(address & 0xFFFFFFFFu);
+    block[DX_LAN_IP_TEXT_HIGH] = (uint32_t)(address >> 32);
+}
+
+/* The IP text a LAN parameter block refers to, or NULL when it refers to none. */
+static inline const char *dx_lan_ip_text(const uint32_t *block) {
+    const uint64_t address = (uint64_t)block[DX_LAN_IP_TEXT_LOW] | ((uint64_t)block[DX_LAN_IP_TEXT_HIGH] << 32);
+    return (const char *)(uintptr_t)address;
+}
+
 /* Never called; present so that a library can be told apart from a stranger. */
 typedef uint32_t (*dx_version_fn)(void);
 

@@ -45,9 +45,8 @@ FAKE_EXPORT uint32_t FAKE_ENTRY(_Init)(uint32_t* handle) {
 FAKE_EXPORT uint32_t FAKE_ENTRY(_Init)(uint32_t* handle, const uint32_t* block) {
     std::vector<uint32_t> words(block, block + DX_PARAM_BLOCK_WORDS);
     Record("Init", words);
-    const uintptr_t address = uintptr_t{block[DX_LAN_IP_TEXT_LOW]} |
-                              (static_cast<uintptr_t>(block[DX_LAN_IP_TEXT_HIGH]) << 32);
-    fake::driver::SetLastIpText(address ? reinterpret_cast<const char*>(address) : "");
+    const char* text = dx_lan_ip_text(block);
+    fake::driver::SetLastIpText(text ? text : "");
     return fake::driver::InitResult(handle);
 }
 #endif
