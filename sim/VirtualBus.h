@@ -1,0 +1,66 @@
+// The virtual module: one or more emulated DX-610..DX-614 modules on one bus, served
+// over QLink-2 in UDP datagrams on 127.0.0.1 and over a pseudo-terminal (QLink-2 or
+// Modbus RTU, as each module's active protocol register selects). Tests start a bus
+// in-process; people start the dx61x-sim program, which is a console around the same
+// classes.
+//
+//   dxsim::VirtualBus bus;
+//   auto& m = bus.AddModule({.address = 5, .model = 612});
+//   uint16_t port = bus.ServeUdp();        // QLink-2 over UDP, 127.0.0.1:port
+//   std::string tty = bus.ServePty();      // serial line for the serial drivers
+//   bus.LinkComPort(7);                    // COM7 now stands for that line
+//   m.SetInputs(0x3);
+//   m.SetFault(dxsim::Fault::NoReply);
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VirtualModule.h"
+
+namespace dxsim {
+
+class VirtualBus {
+  public:
+    VirtualBus();
+    ~VirtualBus(); // stops serving, removes a COM link it made
+    VirtualBus(const VirtualBus&) = delete;
+    VirtualBus& operator=(const VirtualBus&) = delete;
+
+    // Adds a module; it lives as long as the bus. Safe while the bus serves.
+    VirtualModule& AddModule(const ModuleSetup& setup);
+    // The first module that answers under this address now; nullptr when none does.
+    VirtualModule* Find(uint8_t activeAddress);
+    // Every module, in the order they were added.
+    std::vector<VirtualModule*> Modules();
+
+    // Serves QLink-2 in UDP datagrams on 127.0.0.1 and replies to the sender. Port 0
+    // picks a free port. Gives the port; a second call gives the same port. Throws
+    // std::system_error when the socket cannot be bound.
+    uint16_t ServeUdp(uint16_t port = 0);
+
+    // Opens a pseudo-terminal and serves the bus on it. Gives the path of the device
+    // a driver opens (/dev/pts/N); a second call gives the same path. A module hears a
+    // frame in the protocol its active protocol register selects, and only while the
+    // line's speed (and, for Modbus RTU, its parity) equals its active settings.
+    // Throws std::system_error when no pseudo-terminal can be had.
+    std::string ServePty();
+
+    // Makes COM<n> stand for the pseudo-terminal (opening it first when needed) in the
+    // per-user ports folder; the link is removed when the bus ends. Throws
+    // std::system_error when the link cannot be made.
+    void LinkComPort(unsigned n);
+
+    // Drives the physical inputs of every module through the sixteen patterns 0..15,
+    // one step per period, so every input toggles and counters count. Zero stops.
+    void PulseInputs(std::chrono::milliseconds period);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace dxsim
