@@ -1,0 +1,60 @@
+#include "PtyLine.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <system_error>
+#include <termios.h>
+
+namespace dxsim {
+
+namespace {
+
+constexpr std::array<speed_t, 9> kSpeeds{B600,   B1200,  B2400,  B4800,  B9600,
+                                         B19200, B38400, B57600, B115200};
+constexpr std::array<unsigned, 9> kBauds{600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+[[noreturn]] void Fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+} // namespace
+
+PtyLine::PtyLine() {
+    master_ = UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!master_.Valid()) Fail("posix_openpt");
+    if (::grantpt(master_.Get()) != 0 || ::unlockpt(master_.Get()) != 0) Fail("unlockpt");
+    std::array<char, 128> name{};
+    if (::ptsname_r(master_.Get(), name.data(), name.size()) != 0) Fail("ptsname_r");
+    path_ = name.data();
+    device_ = UniqueFd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!device_.Valid()) Fail("open pseudo-terminal");
+    // Raw 9600 Bd 8N1 until a driver sets the line up: above all no echo, which would
+    // hand our own replies back to us.
+    termios t{};
+    if (::tcgetattr(device_.Get(), &t) != 0) Fail("tcgetattr");
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B9600);
+    ::cfsetospeed(&t, B9600);
+    if (::tcsetattr(device_.Get(), TCSANOW, &t) != 0) Fail("tcsetattr");
+}
+
+LineState PtyLine::Current() const {
+    LineState s;
+    termios t{};
+    if (::tcgetattr(master_.Get(), &t) != 0) return s;
+    const speed_t speed = ::cfgetospeed(&t);
+    for (size_t i = 0; i < kSpeeds.size(); ++i)
+        if (kSpeeds[i] == speed) {
+            s.speedCode = static_cast<int>(i);
+            s.baud = kBauds[i];
+        }
+    if (!(t.c_cflag & PARENB))
+        s.parity = 2;
+    else
+        s.parity = (t.c_cflag & PARODD) ? 1 : 0;
+    return s;
+}
+
+} // namespace dxsim

@@ -1,0 +1,73 @@
+#include "RequestScanner.h"
+
+#include "ModbusRtu.h"
+#include "QLinkFrame.h"
+
+namespace dxsim {
+
+namespace {
+
+enum class Verdict { Frame, NotHere, NeedMore };
+
+// Whether a QLink-2 request starts at b (of n bytes available).
+Verdict QLinkAt(const uint8_t* b, size_t n, Request& out) {
+    if (b[0] != dxwire::kQLinkStart) return Verdict::NotHere;
+    if (n < dxwire::kQLinkFrameSize) return Verdict::NeedMore;
+    const auto f = dxwire::DecodeQLink(b, dxwire::kQLinkFrameSize);
+    if (!f || f->type != dxwire::kQLinkRequest) return Verdict::NotHere;
+    out = Request{f->address, f->command, f->objectOrStatus, f->data};
+    return Verdict::Frame;
+}
+
+// Whether a Modbus function 69 request (length field 8) starts at b.
+Verdict ModbusAt(const uint8_t* b, size_t n, Request& out) {
+    const uint8_t head[] = {dxwire::kModbusFunction69, 0, 8};
+    for (size_t i = 0; i < 3; ++i) {
+        if (n < i + 2) return Verdict::NeedMore;
+        if (b[i + 1] != head[i]) return Verdict::NotHere;
+    }
+    if (n < kModbusRequestSize) return Verdict::NeedMore;
+    if (!dxwire::CrcHolds(b, kModbusRequestSize)) return Verdict::NotHere;
+    out = Request{b[0], b[5], b[6], {b[7], b[8], b[9], b[10], b[11]}};
+    return Verdict::Frame;
+}
+
+} // namespace
+
+void RequestScanner::Feed(const uint8_t* bytes, size_t size) {
+    // A line that delivers only noise must not make us hoard it.
+    constexpr size_t kKeep = 4096;
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    if (buffer_.size() > kKeep) buffer_.erase(buffer_.begin(), buffer_.end() - kModbusRequestSize);
+}
+
+std::optional<ScannedRequest> RequestScanner::Next() {
+    for (size_t start = 0; start < buffer_.size(); ++start) {
+        const uint8_t* b = buffer_.data() + start;
+        const size_t n = buffer_.size() - start;
+        ScannedRequest found;
+        const Verdict q = QLinkAt(b, n, found.request);
+        if (q == Verdict::Frame) {
+            found.protocol = WireProtocol::QLink2;
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(
+                                                                 start + dxwire::kQLinkFrameSize));
+            return found;
+        }
+        const Verdict m = ModbusAt(b, n, found.request);
+        if (m == Verdict::Frame) {
+            found.protocol = WireProtocol::ModbusRtu;
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(
+                                                                 start + kModbusRequestSize));
+            return found;
+        }
+        // A frame may still be arriving here: keep it and what follows.
+        if (q == Verdict::NeedMore || m == Verdict::NeedMore) {
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start));
+            return std::nullopt;
+        }
+    }
+    buffer_.clear();
+    return std::nullopt;
+}
+
+} // namespace dxsim

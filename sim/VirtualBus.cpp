@@ -1,0 +1,293 @@
+#include "VirtualBus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "ComPortMap.h"
+#include "ModbusRtu.h"
+#include "PtyLine.h"
+#include "ReplyFrames.h"
+#include "RequestScanner.h"
+#include "UdpEndpoint.h"
+#include "UniqueFd.h"
+
+namespace dxsim {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using TimePoint = SteadyClock::time_point;
+
+// After this long without a byte, a partial frame on the serial line is given up, as
+// a receiver does after a gap in the middle of a frame.
+constexpr std::chrono::milliseconds kLineGap{50};
+// The loop wakes at least this often even with nothing to do.
+constexpr std::chrono::milliseconds kIdleWake{100};
+
+struct Outgoing {
+    TimePoint due;
+    bool toPty = false;
+    sockaddr_in to{}; // for UDP
+    std::vector<uint8_t> bytes;
+};
+
+// Writes all of it or gives up: a non-blocking line whose reader is gone drops replies.
+void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return;
+    }
+}
+
+} // namespace
+
+struct VirtualBus::Impl {
+    std::mutex mutex; // everything below but the thread and the stop flag
+    std::vector<std::unique_ptr<VirtualModule>> modules;
+    std::unique_ptr<UdpEndpoint> udp;
+    std::unique_ptr<PtyLine> pty;
+    std::vector<std::pair<std::string, std::string>> links; // link name, device
+    std::chrono::milliseconds pulsePeriod{0};
+    TimePoint nextPulse;
+    uint8_t pulsePattern = 0;
+    std::vector<Outgoing> outgoing;
+
+    // Only the serving thread touches these.
+    RequestScanner scanner;
+    TimePoint lastLineByte;
+
+    UniqueFd wakeRead, wakeWrite;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    Impl() {
+        int fds[2];
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe2");
+        wakeRead = UniqueFd(fds[0]);
+        wakeWrite = UniqueFd(fds[1]);
+        thread = std::thread([this] { Run(); });
+    }
+
+    ~Impl() {
+        stop = true;
+        Wake();
+        thread.join();
+        for (const auto& [name, device] : links)
+            if (dxports::LinkedDevice(name) == device) dxports::UnlinkPort(name);
+    }
+
+    void Wake() {
+        const uint8_t b = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeWrite.Get(), &b, 1);
+    }
+
+    void Run();
+    void ServeLineBytes(const uint8_t* bytes, size_t size, TimePoint now);
+    void ServeDatagram(const uint8_t* bytes, size_t size, const sockaddr_in& from, TimePoint now);
+    // Lets the module at the request's address answer; queues its reply. Locked.
+    void Answer(VirtualModule& m, const ScannedRequest& r, TimePoint due, bool toPty,
+                const sockaddr_in& to);
+    void SendDue(TimePoint now);
+    void PulseDue(TimePoint now);
+    TimePoint NextWake(TimePoint now);
+};
+
+void VirtualBus::Impl::Run() {
+    while (!stop) {
+        int udpFd = -1, ptyFd = -1;
+        TimePoint wakeAt;
+        {
+            std::lock_guard lock(mutex);
+            if (udp) udpFd = udp->Fd();
+            if (pty) ptyFd = pty->MasterFd();
+            wakeAt = NextWake(SteadyClock::now());
+        }
+        pollfd fds[3] = {{wakeRead.Get(), POLLIN, 0}, {udpFd, POLLIN, 0}, {ptyFd, POLLIN, 0}};
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - SteadyClock::now());
+        ::poll(fds, 3, static_cast<int>(std::max<int64_t>(0, wait.count())));
+        const TimePoint now = SteadyClock::now();
+        if (fds[0].revents & POLLIN) {
+            uint8_t sink[64];
+            while (::read(wakeRead.Get(), sink, sizeof sink) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            uint8_t buf[512];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n =
+                ::recvfrom(udpFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n > 0) ServeDatagram(buf, static_cast<size_t>(n), from, now);
+        }
+        if (fds[2].revents & POLLIN) {
+            uint8_t buf[512];
+            const ssize_t n = ::read(ptyFd, buf, sizeof buf);
+            if (n > 0) ServeLineBytes(buf, static_cast<size_t>(n), now);
+        }
+        std::lock_guard lock(mutex);
+        SendDue(SteadyClock::now());
+        PulseDue(SteadyClock::now());
+    }
+}
+
+TimePoint VirtualBus::Impl::NextWake(TimePoint now) {
+    TimePoint at = now + kIdleWake;
+    for (const auto& o : outgoing)
+        at = std::min(at, o.due);
+    if (pulsePeriod.count() > 0) at = std::min(at, nextPulse);
+    return at;
+}
+
+void VirtualBus::Impl::ServeLineBytes(const uint8_t* bytes, size_t size, TimePoint now) {
+    if (now - lastLineByte > kLineGap) scanner.Clear();
+    lastLineByte = now;
+    scanner.Feed(bytes, size);
+    while (auto r = scanner.Next()) {
+        std::lock_guard lock(mutex);
+        // A module hears only what arrives at its own speed, and a Modbus module only at
+        // its own parity; on the pseudo-terminal the driver's settings stand for the line.
+        const LineState line = pty->Current();
+        for (auto& m : modules) {
+            const ActiveSettings a = m->Active();
+            if (a.address != r->request.address || a.protocol != static_cast<uint8_t>(r->protocol))
+                continue;
+            if (a.speedCode != line.speedCode) continue;
+            if (r->protocol == WireProtocol::ModbusRtu && a.parity != line.parity) continue;
+            // Modbus RTU: the reply may start only after 3.5 characters of silence.
+            const auto gap =
+                r->protocol == WireProtocol::ModbusRtu
+                    ? std::chrono::microseconds(dxwire::ModbusInterFrameMicros(line.baud))
+                    : std::chrono::microseconds(0);
+            Answer(*m, *r, now + gap, true, {});
+            break;
+        }
+    }
+}
+
+void VirtualBus::Impl::ServeDatagram(const uint8_t* bytes, size_t size, const sockaddr_in& from,
+                                     TimePoint now) {
+    RequestScanner datagram;
+    datagram.Feed(bytes, size);
+    while (auto r = datagram.Next()) {
+        if (r->protocol != WireProtocol::QLink2) continue; // the LAN converter speaks QLink-2 only
+        std::lock_guard lock(mutex);
+        for (auto& m : modules) {
+            const ActiveSettings a = m->Active();
+            if (a.address != r->request.address || a.protocol != 0) continue;
+            Answer(*m, *r, now, false, from);
+            break;
+        }
+    }
+}
+
+void VirtualBus::Impl::Answer(VirtualModule& m, const ScannedRequest& r, TimePoint due, bool toPty,
+                              const sockaddr_in& to) {
+    // The module carries the request out in any case; a fault hits only its reply.
+    const Reply reply = m.Handle(r.request);
+    const Fault fault = m.TakeReplyFault();
+    if (fault == Fault::NoReply) return;
+    if (fault == Fault::LateReply) due += m.LateDelay();
+    outgoing.push_back(Outgoing{
+        due, toPty, to, EncodeReply(r.protocol, r.request.address, r.request, reply, fault)});
+}
+
+void VirtualBus::Impl::SendDue(TimePoint now) {
+    auto it = outgoing.begin();
+    while (it != outgoing.end()) {
+        if (it->due > now) {
+            ++it;
+            continue;
+        }
+        if (it->toPty && pty) WriteAll(pty->MasterFd(), it->bytes);
+        if (!it->toPty && udp)
+            ::sendto(udp->Fd(), it->bytes.data(), it->bytes.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&it->to), sizeof it->to);
+        it = outgoing.erase(it);
+    }
+}
+
+void VirtualBus::Impl::PulseDue(TimePoint now) {
+    if (pulsePeriod.count() <= 0 || now < nextPulse) return;
+    pulsePattern = static_cast<uint8_t>((pulsePattern + 1) & 0x0F);
+    for (auto& m : modules)
+        m->SetInputs(pulsePattern);
+    nextPulse = std::max(nextPulse + pulsePeriod, now);
+}
+
+VirtualBus::VirtualBus() : impl_(std::make_unique<Impl>()) {}
+
+VirtualBus::~VirtualBus() = default;
+
+VirtualModule& VirtualBus::AddModule(const ModuleSetup& setup) {
+    auto module = std::make_unique<VirtualModule>(setup);
+    std::lock_guard lock(impl_->mutex);
+    impl_->modules.push_back(std::move(module));
+    return *impl_->modules.back();
+}
+
+VirtualModule* VirtualBus::Find(uint8_t activeAddress) {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& m : impl_->modules)
+        if (m->ActiveAddress() == activeAddress) return m.get();
+    return nullptr;
+}
+
+std::vector<VirtualModule*> VirtualBus::Modules() {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<VirtualModule*> all;
+    for (auto& m : impl_->modules)
+        all.push_back(m.get());
+    return all;
+}
+
+uint16_t VirtualBus::ServeUdp(uint16_t port) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->udp) {
+        impl_->udp = std::make_unique<UdpEndpoint>(port);
+        impl_->Wake();
+    }
+    return impl_->udp->Port();
+}
+
+std::string VirtualBus::ServePty() {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->pty) {
+        impl_->pty = std::make_unique<PtyLine>();
+        impl_->Wake();
+    }
+    return impl_->pty->DevicePath();
+}
+
+void VirtualBus::LinkComPort(unsigned n) {
+    const std::string device = ServePty();
+    const std::string name = dxports::ComPortName(n);
+    if (const auto ec = dxports::LinkPort(name, device))
+        throw std::system_error(ec, "cannot link " + name + " to " + device);
+    std::lock_guard lock(impl_->mutex);
+    impl_->links.emplace_back(name, device);
+}
+
+void VirtualBus::PulseInputs(std::chrono::milliseconds period) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pulsePeriod = period;
+    impl_->nextPulse = SteadyClock::now() + period;
+    impl_->Wake();
+}
+
+} // namespace dxsim
