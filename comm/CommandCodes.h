@@ -18,14 +18,14 @@ inline constexpr uint8_t Identify = 200;
 } // namespace cmd
 
 namespace obj {
-inline constexpr uint8_t IoLines = 64;      // read: inputs in D1; write: outputs from D1
-inline constexpr uint8_t Counter0 = 80;     // 80 to 83: CNT0 to CNT3
-inline constexpr uint8_t CounterRun = 112;  // run states, bit n = CNTn
+inline constexpr uint8_t IoLines = 64;     // read: inputs in D1; write: outputs from D1
+inline constexpr uint8_t Counter0 = 80;    // 80 to 83: CNT0 to CNT3
+inline constexpr uint8_t CounterRun = 112; // run states, bit n = CNTn
 inline constexpr uint8_t CounterClear = 113;
 inline constexpr uint8_t Restart = 255;
-inline constexpr uint8_t IdentName1 = 0;    // with Identify: name characters 1 to 4
-inline constexpr uint8_t IdentName2 = 1;    // name characters 5 to 8
-inline constexpr uint8_t IdentVersion = 2;  // the four characters of the firmware version
+inline constexpr uint8_t IdentName1 = 0;   // with Identify: name characters 1 to 4
+inline constexpr uint8_t IdentName2 = 1;   // name characters 5 to 8
+inline constexpr uint8_t IdentVersion = 2; // the four characters of the firmware version
 } // namespace obj
 
 // The restart code a module expects with WriteObject / Restart, D1 (low) to D4 (high).
@@ -42,7 +42,8 @@ inline constexpr std::array<uint8_t, 4> kCommunication{Address, SpeedCode, Parit
 inline constexpr std::array<uint8_t, 4> kDinNegation{33, 36, 39, 42};
 inline constexpr std::array<uint8_t, 4> kDoutInitialState{32, 35, 38, 41};
 inline constexpr std::array<uint8_t, 4> kDoutNegation{34, 37, 40, 43};
-inline constexpr std::array<uint8_t, 9> kDoutSettings{32, 35, 38, 41, 34, 37, 40, 43, ValidityPeriod};
+inline constexpr std::array<uint8_t, 9> kDoutSettings{
+    32, 35, 38, 41, 34, 37, 40, 43, ValidityPeriod};
 } // namespace reg
 
 // The request's function code for Modbus RTU, from the user-defined range.

@@ -19,11 +19,12 @@ constexpr size_t kRawData = 8;
 // Data words that fit both the raw buffer (from word 8 on) and the caller's buffer.
 constexpr size_t kMaxReplyData = DX_WORD_BUFFER_WORDS - kRawData;
 
-uint32_t SendModbus(const DriverApi& api, uint32_t handle, const uint32_t* request, TWordBuffer& response,
-                    uint32_t& d0Word, uint32_t& statusWord) {
+uint32_t SendModbus(const DriverApi& api, uint32_t handle, const uint32_t* request,
+                    TWordBuffer& response, uint32_t& d0Word, uint32_t& statusWord) {
     TWordBuffer raw{};
     uint32_t spare = 0;
-    const uint32_t code = api.SendModbus(handle, request, DX_MODBUS_REQUEST_WORDS, raw.data(), &spare, &statusWord);
+    const uint32_t code =
+        api.SendModbus(handle, request, DX_MODBUS_REQUEST_WORDS, raw.data(), &spare, &statusWord);
     d0Word = 0;
     if (statusWord != 0) return code;
     d0Word = raw[kRawD0];
@@ -53,7 +54,8 @@ uint32_t DriverSend(unsigned kind, uint32_t handle, const uint32_t* request, TWo
 void ModuleTransaction(unsigned kind, uint32_t handle, TTransaction& t, TWordBuffer& response) {
     if (handle == 0) return;
     const KindInfo* info = FindKind(kind);
-    const std::array<uint32_t, 8> frame{t.Address, t.Command, t.Object, t.D0, t.D1, t.D2, t.D3, t.D4};
+    const std::array<uint32_t, 8> frame{t.Address, t.Command, t.Object, t.D0,
+                                        t.D1,      t.D2,      t.D3,     t.D4};
     std::array<uint32_t, DX_MODBUS_REQUEST_WORDS> request{};
     if (info && info->protocol == Protocol::Modbus) {
         // Slave address, function, length of what follows (high, low), then the frame.

@@ -11,7 +11,8 @@ namespace {
 constexpr size_t kTextWords = 100;
 
 // Looks up one entry point; counts a miss so that the library can be refused.
-template <typename Fn> Fn Entry(void* library, const KindInfo& info, const char* suffix, bool& missing) {
+template <typename Fn>
+Fn Entry(void* library, const KindInfo& info, const char* suffix, bool& missing) {
     void* address = FindSymbol(library, std::string(info.prefix) + suffix);
     if (!address) missing = true;
     return reinterpret_cast<Fn>(address);
@@ -32,12 +33,19 @@ bool FillEntries(DriverApi& api, const KindInfo& info) {
     if (missing) return false;
 
     switch (info.init) {
-    case InitShape::HandleAndWord: api.InitWord = reinterpret_cast<dx_init_word_fn>(init); break;
-    case InitShape::HandleOnly: api.InitNone = reinterpret_cast<dx_init_none_fn>(init); break;
-    case InitShape::HandleAndBlock: api.InitBlock = reinterpret_cast<dx_init_block_fn>(init); break;
+    case InitShape::HandleAndWord:
+        api.InitWord = reinterpret_cast<dx_init_word_fn>(init);
+        break;
+    case InitShape::HandleOnly:
+        api.InitNone = reinterpret_cast<dx_init_none_fn>(init);
+        break;
+    case InitShape::HandleAndBlock:
+        api.InitBlock = reinterpret_cast<dx_init_block_fn>(init);
+        break;
     }
     if (info.protocol == Protocol::Modbus) {
-        api.SetConfigParity = reinterpret_cast<dx_setconfig_parity_fn>(reinterpret_cast<void*>(api.SetConfig));
+        api.SetConfigParity =
+            reinterpret_cast<dx_setconfig_parity_fn>(reinterpret_cast<void*>(api.SetConfig));
         api.SetConfig = nullptr;
         api.SendModbus = reinterpret_cast<dx_send_modbus_fn>(send);
     } else {
@@ -46,19 +54,25 @@ bool FillEntries(DriverApi& api, const KindInfo& info) {
     return true;
 }
 
-uint32_t CallInit(const DriverApi& api, const KindInfo& info, uint32_t& handle, TParamBlock& block) {
+uint32_t CallInit(const DriverApi& api, const KindInfo& info, uint32_t& handle,
+                  TParamBlock& block) {
     switch (info.init) {
-    case InitShape::HandleAndWord: return api.InitWord(&handle, block[0]);
-    case InitShape::HandleOnly: return api.InitNone(&handle);
-    case InitShape::HandleAndBlock: return api.InitBlock(&handle, block.data());
+    case InitShape::HandleAndWord:
+        return api.InitWord(&handle, block[0]);
+    case InitShape::HandleOnly:
+        return api.InitNone(&handle);
+    case InitShape::HandleAndBlock:
+        return api.InitBlock(&handle, block.data());
     }
     return kStatusNoDriver;
 }
 
 // The texts of the codes the communication layer gives itself.
 std::string_view OwnText(uint32_t code) {
-    if (code >= kStatusLoadFailed && code < kStatusLoadFailed + kInterfaceKindCount) return "chyba inicializace knihovny ";
-    if (code >= kStatusBadLibrary && code < kStatusBadLibrary + kInterfaceKindCount) return "chybná knihovna ";
+    if (code >= kStatusLoadFailed && code < kStatusLoadFailed + kInterfaceKindCount)
+        return "chyba inicializace knihovny ";
+    if (code >= kStatusBadLibrary && code < kStatusBadLibrary + kInterfaceKindCount)
+        return "chybná knihovna ";
     if (code == kStatusBadReplyLength) return "chybná délka odpovědi modulu";
     return "neznámý chybový kód";
 }
@@ -93,7 +107,8 @@ uint32_t SetDriverConfig(unsigned kind, uint32_t handle, uint32_t speed, uint32_
     const KindInfo* info = FindKind(kind);
     if (!info) return kStatusNoDriver;
     if (info->protocol == Protocol::Modbus)
-        return api.SetConfigParity ? api.SetConfigParity(handle, speed, time, fixed, parity) : kStatusNoDriver;
+        return api.SetConfigParity ? api.SetConfigParity(handle, speed, time, fixed, parity)
+                                   : kStatusNoDriver;
     return api.SetConfig ? api.SetConfig(handle, speed, time, fixed) : kStatusNoDriver;
 }
 

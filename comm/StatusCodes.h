@@ -7,9 +7,9 @@
 namespace dx {
 
 inline constexpr uint32_t kStatusOk = 0;
-inline constexpr uint32_t kStatusNoDriver = 10;      // no library bound, or a kind outside 0 to 6
-inline constexpr uint32_t kStatusLoadFailed = 100;   // + kind: the library cannot be loaded
-inline constexpr uint32_t kStatusBadLibrary = 110;   // + kind: the library lacks an entry point
+inline constexpr uint32_t kStatusNoDriver = 10;        // no library bound, or a kind outside 0 to 6
+inline constexpr uint32_t kStatusLoadFailed = 100;     // + kind: the library cannot be loaded
+inline constexpr uint32_t kStatusBadLibrary = 110;     // + kind: the library lacks an entry point
 inline constexpr uint32_t kStatusBadReplyLength = 120; // a Modbus reply longer than the buffers
 
 } // namespace dx

@@ -55,25 +55,26 @@ extern "C" {
 #define DX_PCIU_EUART_INDEX 3u
 
 /* Puts the address of the IP text into words 0 and 4 of a LAN parameter block. */
-static inline void dx_lan_set_ip_text(uint32_t *block, const char *text) {
+static inline void dx_lan_set_ip_text(uint32_t* block, const char* text) {
     const uint64_t address = (uint64_t)(uintptr_t)text;
     block[DX_LAN_IP_TEXT_LOW] = (uint32_t)(address & 0xFFFFFFFFu);
     block[DX_LAN_IP_TEXT_HIGH] = (uint32_t)(address >> 32);
 }
 
 /* The IP text a LAN parameter block refers to, or NULL when it refers to none. */
-static inline const char *dx_lan_ip_text(const uint32_t *block) {
-    const uint64_t address = (uint64_t)block[DX_LAN_IP_TEXT_LOW] | ((uint64_t)block[DX_LAN_IP_TEXT_HIGH] << 32);
-    return (const char *)(uintptr_t)address;
+static inline const char* dx_lan_ip_text(const uint32_t* block) {
+    const uint64_t address =
+        (uint64_t)block[DX_LAN_IP_TEXT_LOW] | ((uint64_t)block[DX_LAN_IP_TEXT_HIGH] << 32);
+    return (const char*)(uintptr_t)address;
 }
 
 /* Never called; present so that a library can be told apart from a stranger. */
 typedef uint32_t (*dx_version_fn)(void);
 
 /* Opens the line; writes the new non-zero handle into *handle on success. */
-typedef uint32_t (*dx_init_word_fn)(uint32_t *handle, uint32_t param0);
-typedef uint32_t (*dx_init_none_fn)(uint32_t *handle);
-typedef uint32_t (*dx_init_block_fn)(uint32_t *handle, const uint32_t *block16);
+typedef uint32_t (*dx_init_word_fn)(uint32_t* handle, uint32_t param0);
+typedef uint32_t (*dx_init_none_fn)(uint32_t* handle);
+typedef uint32_t (*dx_init_block_fn)(uint32_t* handle, const uint32_t* block16);
 
 /* Line set-up: speed in Bd, time value (the reply time-out in ms), the fixed value 2,
  * and for Modbus the parity code: 0 none, 1 even, 2 odd. */
@@ -83,27 +84,27 @@ typedef uint32_t (*dx_setconfig_parity_fn)(uint32_t handle, uint32_t speed, uint
                                            uint32_t fixed, uint32_t parity);
 
 /* Never called; reports the line set-up last given. */
-typedef uint32_t (*dx_getconfig_fn)(uint32_t handle, uint32_t *speed, uint32_t *time_ms,
-                                    uint32_t *fixed);
+typedef uint32_t (*dx_getconfig_fn)(uint32_t handle, uint32_t* speed, uint32_t* time_ms,
+                                    uint32_t* fixed);
 
 /* QLink-2 exchange: 8 request words in; reply data bytes D1 to D4 into response words
  * 0 to 3, D0 into *d0 and the module's status into *status. */
-typedef uint32_t (*dx_send_fn)(uint32_t handle, const uint32_t *request, uint32_t *response,
-                               uint32_t *d0, uint32_t *status);
+typedef uint32_t (*dx_send_fn)(uint32_t handle, const uint32_t* request, uint32_t* response,
+                               uint32_t* d0, uint32_t* status);
 
 /* Modbus exchange: `count` request words (a function 69 request without its CRC) in;
  * the reply without its CRC into raw, one byte per word: 0 address, 1 function, 2 and 3
  * the number n of data words from word 8 on (high byte first), 4 address, 5 command,
  * 6 the module's status, 7 D0, 8 to 7 + n the data (D1 to D4). The module's status
  * also goes into *status; *spare may be written and is not read. */
-typedef uint32_t (*dx_send_modbus_fn)(uint32_t handle, const uint32_t *request, uint32_t count,
-                                      uint32_t *raw, uint32_t *spare, uint32_t *status);
+typedef uint32_t (*dx_send_modbus_fn)(uint32_t handle, const uint32_t* request, uint32_t count,
+                                      uint32_t* raw, uint32_t* spare, uint32_t* status);
 
 /* Closes the line; may change *handle. */
-typedef uint32_t (*dx_done_fn)(uint32_t *handle);
+typedef uint32_t (*dx_done_fn)(uint32_t* handle);
 
 /* Writes the text of a status code into a 1024-word buffer. */
-typedef uint32_t (*dx_error_fn)(uint32_t code, uint32_t *buffer);
+typedef uint32_t (*dx_error_fn)(uint32_t code, uint32_t* buffer);
 
 #ifdef __cplusplus
 }

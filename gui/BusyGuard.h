@@ -5,7 +5,7 @@
 namespace dx {
 
 class BusyGuard {
-public:
+  public:
     explicit BusyGuard(bool& busy) : busy_(busy), owner_(!busy) { busy_ = true; }
     ~BusyGuard() {
         if (owner_) busy_ = false;
@@ -15,7 +15,7 @@ public:
     // False when another sequence was already running: the caller must not go on.
     bool Acquired() const { return owner_; }
 
-private:
+  private:
     bool& busy_;
     bool owner_;
 };

@@ -4,7 +4,9 @@
 
 namespace dx {
 
-QString StatusBarText(const TData& data, uint32_t status) { return " " + Q(StatusMessage(data.Kind, status)); }
+QString StatusBarText(const TData& data, uint32_t status) {
+    return " " + Q(StatusMessage(data.Kind, status));
+}
 
 void Exchange(const TData& data, uint8_t address, TTransaction& t) {
     TWordBuffer response{};

@@ -13,7 +13,9 @@ namespace dx {
 inline constexpr const char* kNotConnectedText = " Připojení k modulu není inicializováno.";
 
 // The connection is open: a record, Connected, and a driver handle.
-inline bool ConnectionOpen(const TData* data) { return data && data->Connected && data->DriverHandle != 0; }
+inline bool ConnectionOpen(const TData* data) {
+    return data && data->Connected && data->DriverHandle != 0;
+}
 
 // The text of a status code as the dialogs' status bars show it: one blank, then the text.
 QString StatusBarText(const TData& data, uint32_t status);

@@ -11,7 +11,7 @@ namespace dx {
 
 class TStatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     // One panel per width; a width of 0 lets the panel take the rest of the bar.
     explicit TStatusBar(const std::vector<int>& widths, QWidget* parent = nullptr);
 
@@ -19,7 +19,7 @@ public:
     QString PanelText(int panel) const;
     int PanelCount() const { return static_cast<int>(panels_.size()); }
 
-private:
+  private:
     std::vector<QLabel*> panels_;
 };
 

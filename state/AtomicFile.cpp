@@ -8,7 +8,9 @@
 namespace dx {
 namespace {
 
-std::error_code LastError() { return {errno, std::generic_category()}; }
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
 
 // Closes a descriptor when it leaves scope.
 struct Fd {
@@ -71,8 +73,10 @@ FileBytes ReadSmallFile(const std::filesystem::path& file) {
 std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_view bytes) {
     std::error_code ec;
     std::filesystem::path file = requested;
-    if (std::filesystem::is_symlink(requested, ec)) file = std::filesystem::weakly_canonical(requested, ec);
-    if (ec) return ec;
+    if (std::filesystem::is_symlink(requested, ec)) {
+        file = std::filesystem::weakly_canonical(requested, ec);
+        if (ec) return ec;
+    }
 
     // A new file keeps the permissions the user's umask gives; a replaced one keeps its own.
     const mode_t mask = ::umask(0);
@@ -90,7 +94,8 @@ std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_
         ::unlink(temp.c_str());
         return err;
     };
-    if (!WriteAll(out.fd, bytes) || ::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) return fail();
+    if (!WriteAll(out.fd, bytes) || ::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0)
+        return fail();
     if (::close(out.fd) != 0) {
         out.fd = -1;
         return fail();

@@ -72,8 +72,7 @@ char32_t LowerCodePoint(char32_t cp) {
     // Latin Extended-A pairs capital and small letters as neighbours; which of the two
     // is the capital flips at U+0138 and again at U+0178.
     if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) return cp | 1;
-    if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E))
-        return (cp & 1) ? cp + 1 : cp;
+    if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp & 1) ? cp + 1 : cp;
     return cp;
 }
 
@@ -96,7 +95,8 @@ std::optional<uint8_t> Cp1250Encode(char32_t ch) {
 std::string Cp1250ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (char c : bytes) AppendUtf8(out, Cp1250Decode(static_cast<uint8_t>(c)).value_or(0xFFFD));
+    for (char c : bytes)
+        AppendUtf8(out, Cp1250Decode(static_cast<uint8_t>(c)).value_or(0xFFFD));
     return out;
 }
 

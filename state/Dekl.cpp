@@ -1,9 +1,9 @@
 #include "Dekl.h"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
-#include <optional>
 
 #include "AtomicFile.h"
 #include "Cp1250.h"
@@ -23,7 +23,9 @@ constexpr const char* kKindText[kInterfaceKindCount] = {
     "COMx", "PCI-738", "PCI-1738", "USB-1738", "DX-1738", "Modbus COMx", "PCI-1739U",
 };
 
-constexpr uint8_t KindBit(InterfaceKind k) { return static_cast<uint8_t>(1u << k); }
+constexpr uint8_t KindBit(InterfaceKind k) {
+    return static_cast<uint8_t>(1u << k);
+}
 constexpr uint8_t kAlways = 0x7F;
 
 // One key of the settings file: where it lives, which field it carries, and for which
@@ -33,15 +35,17 @@ struct SettingKey {
     const char* key;
     uint8_t writtenFor;
     std::function<void(TData&, uint32_t)> setInt; // stores a number, keeping the field's low bits
-    std::function<int64_t(const TData&)> getInt; // the field's value as written in decimal
+    std::function<int64_t(const TData&)> getInt;  // the field's value as written in decimal
     bool isText = false;
 };
 
 const std::vector<SettingKey>& Keys() {
     static const std::vector<SettingKey> keys = {
-        {kMainSection, "Adresa", kAlways, [](TData& d, uint32_t v) { d.Address = static_cast<uint8_t>(v); },
+        {kMainSection, "Adresa", kAlways,
+         [](TData& d, uint32_t v) { d.Address = static_cast<uint8_t>(v); },
          [](const TData& d) { return int64_t{d.Address}; }},
-        {kMainSection, "Rychlost", kAlways, [](TData& d, uint32_t v) { d.Speed = static_cast<int32_t>(v); },
+        {kMainSection, "Rychlost", kAlways,
+         [](TData& d, uint32_t v) { d.Speed = static_cast<int32_t>(v); },
          [](const TData& d) { return int64_t{d.Speed}; }},
         {kMainSection, "Parita", KindBit(ikSerialModbus),
          [](TData& d, uint32_t v) { d.Parity = static_cast<uint8_t>(v); },
@@ -66,9 +70,13 @@ const std::vector<SettingKey>& Keys() {
     return keys;
 }
 
-std::string Bytes(const char* utf8) { return Utf8ToCp1250(utf8); }
+std::string Bytes(const char* utf8) {
+    return Utf8ToCp1250(utf8);
+}
 
-std::string DecimalText(const SettingKey& k, const TData& d) { return std::to_string(k.getInt(d)); }
+std::string DecimalText(const SettingKey& k, const TData& d) {
+    return std::to_string(k.getInt(d));
+}
 
 } // namespace
 
@@ -76,9 +84,13 @@ void SetDefaults(TData* data) {
     if (data) *data = TData{};
 }
 
-std::filesystem::path SettingsFilePath() { return ProgramFolder() / kFileName; }
+std::filesystem::path SettingsFilePath() {
+    return ProgramFolder() / kFileName;
+}
 
-void LoadSettings(TData* data) { LoadSettings(data, SettingsFilePath()); }
+void LoadSettings(TData* data) {
+    LoadSettings(data, SettingsFilePath());
+}
 
 void LoadSettings(TData* data, const std::filesystem::path& file) {
     if (!data) return;
@@ -103,7 +115,9 @@ void LoadSettings(TData* data, const std::filesystem::path& file) {
     if (data->IpVersion != 6) data->IpVersion = 4;
 }
 
-SaveResult SaveSettings(const TData* data) { return SaveSettings(data, SettingsFilePath()); }
+SaveResult SaveSettings(const TData* data) {
+    return SaveSettings(data, SettingsFilePath());
+}
 
 SaveResult SaveSettings(const TData* data, const std::filesystem::path& file) {
     SaveResult result{file, {}};
@@ -120,7 +134,8 @@ SaveResult SaveSettings(const TData* data, const std::filesystem::path& file) {
     for (const auto& k : Keys()) {
         const bool always = k.writtenFor == kAlways;
         if (always || !(k.writtenFor & (1u << kind))) continue;
-        ini.Set(Bytes(k.section), Bytes(k.key), k.isText ? Utf8ToCp1250(data->IpAddress) : DecimalText(k, *data));
+        ini.Set(Bytes(k.section), Bytes(k.key),
+                k.isText ? Utf8ToCp1250(data->IpAddress) : DecimalText(k, *data));
     }
     for (const auto& k : Keys())
         if (k.writtenFor == kAlways) ini.Set(Bytes(k.section), Bytes(k.key), DecimalText(k, *data));

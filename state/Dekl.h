@@ -14,15 +14,15 @@ namespace dx {
 
 // The program's image of the module's configuration registers (memory only).
 struct TModuleConfig {
-    uint8_t Address = 1;                          // register 63
-    uint8_t SpeedCode = 4;                        // register 62, position in the speed table
-    uint8_t Parity = 0;                           // register 60: 0 even, 1 odd, 2 none
-    uint8_t Protocol = 0;                         // register 59: 0 QLink-2, 1 Modbus RTU
+    uint8_t Address = 1;   // register 63
+    uint8_t SpeedCode = 4; // register 62, position in the speed table
+    uint8_t Parity = 0;    // register 60: 0 even, 1 odd, 2 none
+    uint8_t Protocol = 0;  // register 59: 0 QLink-2, 1 Modbus RTU
     std::array<uint8_t, 4> DinNegation{255, 255, 255, 255};  // registers 33, 36, 39, 42
     std::array<uint8_t, 4> DoutNegation{255, 255, 255, 255}; // registers 34, 37, 40, 43
     std::array<uint8_t, 4> DoutInitialState{0, 0, 0, 0};     // registers 32, 35, 38, 41
-    int32_t ValidityEnabled = 0;                  // register 52 not 0
-    int32_t ValidityPeriod = 120;                 // register 52, seconds 1 to 255
+    int32_t ValidityEnabled = 0;                             // register 52 not 0
+    int32_t ValidityPeriod = 120;                            // register 52, seconds 1 to 255
 
     bool operator==(const TModuleConfig&) const = default;
 };

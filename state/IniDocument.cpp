@@ -7,8 +7,10 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -64,7 +66,8 @@ std::optional<size_t> IniDocument::FindSection(std::string_view section) const {
 
 size_t IniDocument::SectionEnd(size_t sectionLine) const {
     size_t i = sectionLine + 1;
-    while (i < lines_.size() && !SectionName(lines_[i])) ++i;
+    while (i < lines_.size() && !SectionName(lines_[i]))
+        ++i;
     return i;
 }
 
@@ -106,7 +109,8 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     }
     // After the section's last non-blank line, so blank lines between sections stay.
     size_t at = SectionEnd(*s);
-    while (at > *s + 1 && Trim(lines_[at - 1]).empty()) --at;
+    while (at > *s + 1 && Trim(lines_[at - 1]).empty())
+        --at;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
 }
 

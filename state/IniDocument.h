@@ -12,7 +12,7 @@
 namespace dx {
 
 class IniDocument {
-public:
+  public:
     static IniDocument Parse(std::string_view bytes);
 
     // The value of the first key of that name in the first section of that name,
@@ -25,7 +25,7 @@ public:
 
     std::string Serialize() const;
 
-private:
+  private:
     std::optional<size_t> FindSection(std::string_view section) const;
     std::optional<size_t> FindKey(size_t sectionLine, std::string_view key) const;
     size_t SectionEnd(size_t sectionLine) const;

@@ -14,7 +14,8 @@ struct Parsed {
 // Sign, base and magnitude; nullopt when the text is no number or the magnitude does
 // not fit 64 bits.
 std::optional<Parsed> Split(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
     Parsed p{false, false, 0};
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         p.negative = s.front() == '-';
@@ -31,11 +32,16 @@ std::optional<Parsed> Split(std::string_view s) {
     const unsigned base = p.hex ? 16 : 10;
     for (char c : s) {
         unsigned digit;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (p.hex && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (p.hex && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return std::nullopt;
-        if (p.magnitude > (std::numeric_limits<uint64_t>::max() - digit) / base) return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (p.hex && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (p.hex && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return std::nullopt;
+        if (p.magnitude > (std::numeric_limits<uint64_t>::max() - digit) / base)
+            return std::nullopt;
         p.magnitude = p.magnitude * base + digit;
     }
     return p;

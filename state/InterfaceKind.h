@@ -18,6 +18,8 @@ enum InterfaceKind : uint8_t {
 
 inline constexpr unsigned kInterfaceKindCount = 7;
 
-inline constexpr bool IsValidKind(unsigned kind) { return kind < kInterfaceKindCount; }
+inline constexpr bool IsValidKind(unsigned kind) {
+    return kind < kInterfaceKindCount;
+}
 
 } // namespace dx

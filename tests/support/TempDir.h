@@ -9,7 +9,7 @@
 namespace dxtest {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,7 +17,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -25,6 +25,8 @@ std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 
 // Makes the program's driver look-up find the real driver libraries of this build.
-inline void UseRealDrivers() { ::setenv("LD_LIBRARY_PATH", DX_REAL_DRIVER_DIR, 1); }
+inline void UseRealDrivers() {
+    ::setenv("LD_LIBRARY_PATH", DX_REAL_DRIVER_DIR, 1);
+}
 
 } // namespace dxtest

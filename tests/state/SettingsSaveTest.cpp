@@ -1,0 +1,164 @@
+// Writing the settings file: the right keys per kind, nothing else lost, and never a
+// half-written file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "SettingsFixture.h"
+
+namespace {
+
+using dx::TData;
+
+const char* kUsedFile =
+    "; kept comment\r\n"
+    "[Připojení]\r\nRozhraní=Modbus "
+    "COMx\r\nAdresa=3\r\nRychlost=19200\r\nParita=2\r\nVlastní=ano\r\n"
+    "\r\n[COMx]\r\nČíslo portu=4\r\n"
+    "\r\n[DX-1738]\r\nIP adresa=10.1.1.1\r\nUDP port=7000\r\nUDP timeout=3000\r\n"
+    "\r\n[Cizí sekce]\r\nklíč=hodnota\r\n";
+
+TEST_F(SettingsFile, EachKindWritesItsOwnKeysAndKeepsTheRest) {
+    struct Case {
+        dx::InterfaceKind kind;
+        std::vector<std::string> written; // lines that must appear
+    };
+    const Case cases[] = {
+        {dx::ikSerial, {"Rozhraní=COMx", "Číslo portu=9"}},
+        {dx::ikIsaCard, {"Rozhraní=PCI-738", "[PCI-738]\r\nBázová adresa=672"}},
+        {dx::ikPciCard, {"Rozhraní=PCI-1738"}},
+        {dx::ikUsbConverter, {"Rozhraní=USB-1738"}},
+        {dx::ikLanConverter,
+         {"Rozhraní=DX-1738", "IP adresa=127.0.0.1", "UDP port=5001", "UDP timeout=1000"}},
+        {dx::ikSerialModbus, {"Rozhraní=Modbus COMx", "Parita=1", "Číslo portu=9"}},
+        {dx::ikPciCardU, {"Rozhraní=PCI-1739U", "[PCI-1739U]\r\nŘadič EUART=3"}},
+    };
+    for (const auto& c : cases) {
+        Write(kUsedFile);
+        TData d;
+        d.Kind = c.kind;
+        d.Address = 200;
+        d.Speed = 115200;
+        d.Parity = 1;
+        d.ComPort = 9;
+        d.IsaBaseAddress = 0x2A0;
+        d.IpAddress = "127.0.0.1";
+        d.UdpPort = 5001;
+        d.UdpTimeout = 1000;
+        d.EuartIndex = 3;
+        ASSERT_TRUE(dx::SaveSettings(&d, file).ok());
+        const std::string text = Read();
+        for (const auto& line : c.written)
+            EXPECT_NE(text.find(line), std::string::npos) << c.kind << ": " << line;
+        EXPECT_NE(text.find("Adresa=200\r\nRychlost=115200"), std::string::npos) << text;
+        // What this kind does not write stays as it was.
+        EXPECT_NE(text.find("; kept comment\r\n"), std::string::npos);
+        EXPECT_NE(text.find("Vlastní=ano\r\n"), std::string::npos);
+        EXPECT_NE(text.find("[Cizí sekce]\r\nklíč=hodnota\r\n"), std::string::npos);
+        if (c.kind != dx::ikSerialModbus) {
+            EXPECT_NE(text.find("Parita=2"), std::string::npos) << c.kind;
+        }
+        if (c.kind != dx::ikLanConverter) {
+            EXPECT_NE(text.find("IP adresa=10.1.1.1"), std::string::npos);
+        }
+        if (c.kind != dx::ikSerial && c.kind != dx::ikSerialModbus) {
+            EXPECT_NE(text.find("Číslo portu=4"), std::string::npos);
+        }
+        // The file is Windows-1250.
+        if (c.kind == dx::ikPciCardU) {
+            EXPECT_NE(dxtest::ReadFile(file).find("\xD8"
+                                                  "adi\xE8 EUART=3"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(SettingsFile, WhatIsSavedIsReadBack) {
+    for (unsigned kind = 0; kind < dx::kInterfaceKindCount; ++kind) {
+        std::filesystem::remove(file);
+        TData d;
+        d.Kind = static_cast<uint8_t>(kind);
+        d.Address = 77;
+        d.Speed = 38400;
+        d.Parity = 2;
+        d.ComPort = 6;
+        d.IpAddress = "192.168.7.7";
+        d.EuartIndex = 1;
+        d.IsaBaseAddress = 0x310;
+        ASSERT_TRUE(dx::SaveSettings(&d, file).ok());
+        const TData back = Loaded();
+        EXPECT_EQ(back.Kind, kind);
+        EXPECT_EQ(back.Address, 77);
+        EXPECT_EQ(back.Speed, 38400);
+        EXPECT_EQ(back.Parity, kind == dx::ikSerialModbus ? 2 : 0) << kind;
+        EXPECT_EQ(back.ComPort, kind == dx::ikSerial || kind == dx::ikSerialModbus ? 6 : 1) << kind;
+        EXPECT_EQ(back.IpAddress,
+                  kind == dx::ikLanConverter ? "192.168.7.7" : dx::kDefaultIpAddress)
+            << kind;
+    }
+}
+
+TEST_F(SettingsFile, SerialSaveKeepsTheModbusParityForTheNextStart) {
+    Write("[Připojení]\nRozhraní=Modbus COMx\nParita=2\n");
+    TData d = Loaded();
+    d.Kind = dx::ikSerial;
+    d.Parity = 0;
+    ASSERT_TRUE(dx::SaveSettings(&d, file).ok());
+    const TData back = Loaded();
+    EXPECT_EQ(back.Kind, dx::ikSerial);
+    EXPECT_EQ(back.Parity, 2);
+    // The file used LF only, and so do the lines added to it.
+    EXPECT_EQ(Read().find('\r'), std::string::npos);
+}
+
+TEST_F(SettingsFile, AKindOutOfRangeIsSavedAsTheSerialPort) {
+    TData d;
+    d.Kind = 9;
+    ASSERT_TRUE(dx::SaveSettings(&d, file).ok());
+    EXPECT_EQ(
+        Read(),
+        "[Připojení]\r\nRozhraní=COMx\r\nAdresa=1\r\nRychlost=9600\r\n[COMx]\r\nČíslo portu=1\r\n");
+}
+
+TEST_F(SettingsFile, AFailedSaveSaysWhyAndLeavesTheOldFile) {
+    Write(kUsedFile);
+    const std::string before = dxtest::ReadFile(file);
+    TData d;
+    if (::geteuid() != 0) {
+        ::chmod(dir.path().c_str(), 0500); // a folder the user cannot write
+        const auto r = dx::SaveSettings(&d, file);
+        ::chmod(dir.path().c_str(), 0700);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, std::errc::permission_denied);
+        EXPECT_EQ(dxtest::ReadFile(file), before);
+    }
+    // A file too big to be ours is neither read nor replaced.
+    std::string big(dx::kMaxSettingsFileSize + 1, ';');
+    dxtest::WriteFile(file, big);
+    const auto r = dx::SaveSettings(&d, file);
+    EXPECT_EQ(r.error, std::errc::file_too_large);
+    EXPECT_EQ(r.file, file);
+    EXPECT_EQ(std::filesystem::file_size(file), big.size());
+    // A folder that does not exist.
+    EXPECT_FALSE(dx::SaveSettings(&d, dir / "no/such/W_dx610.ini").ok());
+    // No temporary file is left behind either way.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "W_dx610.ini");
+}
+
+TEST_F(SettingsFile, ASaveKeepsTheFilesPermissionsAndFollowsALink) {
+    Write("[Připojení]\nRozhraní=COMx\n");
+    ::chmod(file.c_str(), 0640);
+    const auto real = dir / "real.ini";
+    std::filesystem::rename(file, real);
+    std::filesystem::create_symlink(real, file);
+    TData d;
+    d.Address = 42;
+    ASSERT_TRUE(dx::SaveSettings(&d, file).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_NE(dxtest::ReadFile(real).find("Adresa=42"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // namespace
