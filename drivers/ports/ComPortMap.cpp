@@ -29,7 +29,8 @@ std::filesystem::path DeviceForComPort(unsigned n) {
         unsigned first;
         const char* prefix;
     };
-    for (const Range r : {Range{1, "/dev/ttyS"}, Range{17, "/dev/ttyUSB"}, Range{33, "/dev/ttyACM"}})
+    for (const Range r :
+         {Range{1, "/dev/ttyS"}, Range{17, "/dev/ttyUSB"}, Range{33, "/dev/ttyACM"}})
         if (n >= r.first && n < r.first + 16) return r.prefix + std::to_string(n - r.first);
     return {};
 }

@@ -30,6 +30,8 @@ std::filesystem::path LinkedDevice(const std::string& name);
 std::error_code LinkPort(const std::string& name, const std::filesystem::path& device);
 std::error_code UnlinkPort(const std::string& name);
 
-inline std::string ComPortName(unsigned n) { return "COM" + std::to_string(n); }
+inline std::string ComPortName(unsigned n) {
+    return "COM" + std::to_string(n);
+}
 
 } // namespace dxports

@@ -18,7 +18,8 @@ inline constexpr uint8_t kModbusFunction69 = 69;
 inline constexpr uint8_t kModbusExceptionFlag = 0x80;
 inline constexpr size_t kModbusReplyHeader = 8; // bytes before the data
 inline constexpr size_t kModbusExceptionSize = 5;
-inline constexpr size_t kModbusMaxReplyData = 252; // an RTU frame holds at most 256 bytes
+inline constexpr size_t kModbusMaxReplyData =
+    246; // an RTU frame holds at most 256 bytes: 8 + n + 2
 
 // Appends the CRC, low byte first.
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> body);

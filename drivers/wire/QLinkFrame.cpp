@@ -7,8 +7,9 @@
 namespace dxwire {
 
 std::array<uint8_t, kQLinkFrameSize> EncodeQLink(const QLinkFrame& f) {
-    std::array<uint8_t, kQLinkFrameSize> out{kQLinkStart, f.type, f.address, f.command, f.objectOrStatus,
-                                             f.data[0],   f.data[1], f.data[2], f.data[3], f.data[4]};
+    std::array<uint8_t, kQLinkFrameSize> out{kQLinkStart,      f.type,    f.address, f.command,
+                                             f.objectOrStatus, f.data[0], f.data[1], f.data[2],
+                                             f.data[3],        f.data[4]};
     const uint16_t crc = Crc16(out.data(), 10);
     out[10] = static_cast<uint8_t>(crc & 0xFF);
     out[11] = static_cast<uint8_t>(crc >> 8);
@@ -33,14 +34,16 @@ void QLinkDeframer::Feed(const uint8_t* bytes, size_t size) {
 std::optional<QLinkFrame> QLinkDeframer::Next() {
     size_t start = 0;
     while (true) {
-        const auto it = std::find(buffer_.begin() + static_cast<std::ptrdiff_t>(start), buffer_.end(), kQLinkStart);
+        const auto it = std::find(buffer_.begin() + static_cast<std::ptrdiff_t>(start),
+                                  buffer_.end(), kQLinkStart);
         start = static_cast<size_t>(it - buffer_.begin());
         if (buffer_.size() - start < kQLinkFrameSize) {
             buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start));
             return std::nullopt;
         }
         if (auto frame = DecodeQLink(buffer_.data() + start, kQLinkFrameSize)) {
-            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start + kQLinkFrameSize));
+            buffer_.erase(buffer_.begin(),
+                          buffer_.begin() + static_cast<std::ptrdiff_t>(start + kQLinkFrameSize));
             return frame;
         }
         ++start;

@@ -44,14 +44,14 @@ std::optional<QLinkFrame> DecodeQLink(const uint8_t* bytes, size_t size);
 
 // Collects bytes as they arrive (in any pieces) and hands out whole, checked frames.
 class QLinkDeframer {
-public:
+  public:
     void Feed(const uint8_t* bytes, size_t size);
     // The next good frame, if the bytes so far hold one; bytes before it are dropped.
     std::optional<QLinkFrame> Next();
     void Clear() { buffer_.clear(); }
     size_t Pending() const { return buffer_.size(); }
 
-private:
+  private:
     std::vector<uint8_t> buffer_;
 };
 

@@ -1,0 +1,74 @@
+// The drivers' own status codes and their texts: one table, shared by all seven
+// libraries. Codes 1 to 9 are the module's own statuses and 10 is the program's
+// "no driver", so the drivers number theirs from 20 and keep below 100, where the
+// program's own codes begin.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace dxdrv {
+
+namespace code {
+inline constexpr uint32_t Ok = 0;
+// Calls and handles
+inline constexpr uint32_t BadHandle = 20;       // no open line under this handle
+inline constexpr uint32_t BadArgument = 21;     // a missing place or a word outside 0..255
+inline constexpr uint32_t BadLineSettings = 22; // speed, time-out or parity not supported
+inline constexpr uint32_t TooManyLines = 23;
+// Serial ports
+inline constexpr uint32_t PortNotMapped = 30;    // no device stands for that COM number
+inline constexpr uint32_t PortMissing = 31;      // the device does not exist (now)
+inline constexpr uint32_t PortBusy = 32;         // another program holds the port
+inline constexpr uint32_t PortNoPermission = 33; // not in the dialout group
+inline constexpr uint32_t PortNotSerial = 34;    // the device is no terminal
+inline constexpr uint32_t PortSetupFailed = 35;  // the port refused the line settings
+inline constexpr uint32_t PortOpenFailed = 36;   // any other reason
+inline constexpr uint32_t LineWriteFailed = 37;
+inline constexpr uint32_t LineReadFailed = 38;
+// Replies
+inline constexpr uint32_t Timeout = 40;        // nothing came back in time
+inline constexpr uint32_t TimeoutGarbled = 41; // only damaged or foreign frames came back
+// Modbus exception replies, by exception code
+inline constexpr uint32_t ModbusIllegalFunction = 45;
+inline constexpr uint32_t ModbusIllegalAddress = 46;
+inline constexpr uint32_t ModbusIllegalValue = 47;
+inline constexpr uint32_t ModbusDeviceFailure = 48;
+inline constexpr uint32_t ModbusBusy = 49;
+inline constexpr uint32_t ModbusOtherException = 50;
+// The LAN converter
+inline constexpr uint32_t BadIpAddress = 55;
+inline constexpr uint32_t BadUdpPort = 56;
+inline constexpr uint32_t BadIpVersion = 57;
+inline constexpr uint32_t UdpSocketFailed = 58;
+inline constexpr uint32_t UdpUnreachable = 59;
+// The USB converter
+inline constexpr uint32_t UsbNotFound = 65;
+// Cards
+inline constexpr uint32_t IsaBadBase = 70;
+inline constexpr uint32_t IsaNoPermission = 71;
+inline constexpr uint32_t IsaNoBus = 72;
+inline constexpr uint32_t IsaAddressTaken = 73;
+inline constexpr uint32_t IsaCardNotFound = 74;
+inline constexpr uint32_t PciCardNotFound = 75;
+inline constexpr uint32_t CardNotSupported = 76;
+inline constexpr uint32_t BadEuartIndex = 77;
+} // namespace code
+
+struct CodeText {
+    uint32_t code;
+    const char* text; // UTF-8; handed out in Windows-1250
+};
+
+// Every driver code with its text (not the module's statuses, which comm/ keeps).
+std::span<const CodeText> DriverCodeTexts();
+
+// The text of 0, of a driver code or of a module status; nullptr for any other code.
+const char* TextOfCode(uint32_t code);
+
+// Writes the text of a code into a word buffer of at least 100 words, one
+// Windows-1250 character per word from word 0, zero-terminated. An unknown code gets
+// a text saying so. Gives 0, or BadArgument for an unknown code or no buffer.
+uint32_t WriteCodeText(uint32_t code, uint32_t* buffer);
+
+} // namespace dxdrv

@@ -1,0 +1,160 @@
+#include "EntryPoints.h"
+
+#include <cstring>
+#include <string>
+
+#include "CardProbe.h"
+#include "ComPortMap.h"
+#include "DriverCodes.h"
+#include "HandleTable.h"
+#include "ModbusSession.h"
+#include "QLinkSession.h"
+#include "UsbConverter.h"
+#include "dx_driver_abi.h"
+
+namespace dxdrv::entry {
+namespace {
+
+constexpr uint32_t kDriverVersion = 100; // 1.00
+constexpr uint32_t kIpVersion4 = 4;
+constexpr uint32_t kDefaultUdpTimeoutMs = 1000;
+constexpr uint32_t kMaxUdpTimeoutMs = 65535;
+constexpr uint32_t kEuartCount = 4;
+constexpr size_t kMaxIpText = 64; // far more than "255.255.255.255"
+
+// Applies the session's starting set-up to its line and files it under a new handle.
+uint32_t Register(std::unique_ptr<Session> session, uint32_t* handle) {
+    if (const uint32_t c = session->Configure(session->Config()); c != code::Ok) return c;
+    return Lines().Add(std::move(session), *handle);
+}
+
+uint32_t OpenComPort(uint32_t comPort, std::unique_ptr<SerialLine>& line) {
+    const auto device = dxports::DeviceForComPort(comPort);
+    if (device.empty()) return code::PortNotMapped;
+    return SerialLine::Open(device, line);
+}
+
+} // namespace
+
+uint32_t InitSerialQLink(uint32_t* handle, uint32_t comPort) {
+    if (!handle) return code::BadArgument;
+    std::unique_ptr<SerialLine> line;
+    if (const uint32_t c = OpenComPort(comPort, line); c != code::Ok) return c;
+    return Register(std::make_unique<QLinkSession>(std::move(line)), handle);
+}
+
+uint32_t InitSerialModbus(uint32_t* handle, uint32_t comPort) {
+    if (!handle) return code::BadArgument;
+    std::unique_ptr<SerialLine> line;
+    if (const uint32_t c = OpenComPort(comPort, line); c != code::Ok) return c;
+    return Register(std::make_unique<ModbusSession>(std::move(line)), handle);
+}
+
+uint32_t InitLanConverter(uint32_t* handle, const uint32_t* block) {
+    if (!handle || !block) return code::BadArgument;
+    // The text is copied here: the program's copy need not outlive this call.
+    const char* text = dx_lan_ip_text(block);
+    if (!text || ::strnlen(text, kMaxIpText + 1) > kMaxIpText) return code::BadIpAddress;
+    const std::string ip(text);
+    in_addr address{};
+    if (!ParseIpv4(ip.c_str(), address)) return code::BadIpAddress;
+    const uint32_t port = block[DX_LAN_UDP_PORT];
+    if (port == 0 || port > 0xFFFF) return code::BadUdpPort;
+    if (block[DX_LAN_IP_VERSION] != kIpVersion4) return code::BadIpVersion;
+    uint32_t timeout = block[DX_LAN_UDP_TIMEOUT];
+    if (timeout == 0) timeout = kDefaultUdpTimeoutMs;
+    if (timeout > kMaxUdpTimeoutMs) timeout = kMaxUdpTimeoutMs;
+
+    std::unique_ptr<UdpLine> line;
+    if (const uint32_t c = UdpLine::Open(address, static_cast<uint16_t>(port), line); c != code::Ok)
+        return c;
+    return Register(
+        std::make_unique<QLinkSession>(std::move(line), std::chrono::milliseconds(timeout)),
+        handle);
+}
+
+uint32_t InitUsbConverter(uint32_t* handle) {
+    if (!handle) return code::BadArgument;
+    const auto device = FindUsbConverter();
+    if (device.empty()) return code::UsbNotFound;
+    std::unique_ptr<SerialLine> line;
+    uint32_t c = SerialLine::Open(device, line);
+    if (c == code::PortMissing) return code::UsbNotFound; // a link left behind by an unplugged one
+    if (c != code::Ok) return c;
+    return Register(std::make_unique<QLinkSession>(std::move(line)), handle);
+}
+
+uint32_t InitIsaCard(uint32_t* handle, uint32_t base) {
+    if (!handle) return code::BadArgument;
+    return ProbeIsaCard(base);
+}
+
+uint32_t InitPciCard(uint32_t* handle) {
+    if (!handle) return code::BadArgument;
+    return ProbePciCard(kPci1738DeviceId);
+}
+
+uint32_t InitPciCardU(uint32_t* handle, const uint32_t* block) {
+    if (!handle || !block) return code::BadArgument;
+    if (block[DX_PCIU_EUART_INDEX] >= kEuartCount) return code::BadEuartIndex;
+    return ProbePciCard(kPci1739UDeviceId);
+}
+
+uint32_t SetConfig(uint32_t handle, uint32_t speed, uint32_t timeMs, uint32_t fixed,
+                   uint32_t parity) {
+    const auto session = Lines().Find(handle);
+    if (!session) return code::BadHandle;
+    const std::lock_guard busy(session->Busy());
+    return session->Configure({speed, timeMs, fixed, parity});
+}
+
+uint32_t GetConfig(uint32_t handle, uint32_t* speed, uint32_t* timeMs, uint32_t* fixed) {
+    if (!speed || !timeMs || !fixed) return code::BadArgument;
+    const auto session = Lines().Find(handle);
+    if (!session) return code::BadHandle;
+    const std::lock_guard busy(session->Busy());
+    const LineConfig& c = session->Config();
+    *speed = c.speed;
+    *timeMs = c.timeMs;
+    *fixed = c.fixed;
+    return code::Ok;
+}
+
+uint32_t Send(uint32_t handle, const uint32_t* request, uint32_t* response, uint32_t* d0,
+              uint32_t* status) {
+    const auto session = Lines().Find(handle);
+    if (!session) {
+        if (status) *status = code::BadHandle;
+        return code::BadHandle;
+    }
+    const std::lock_guard busy(session->Busy());
+    return session->Send(request, response, d0, status);
+}
+
+uint32_t SendModbus(uint32_t handle, const uint32_t* request, uint32_t count, uint32_t* raw,
+                    uint32_t* /*spare*/, uint32_t* status) {
+    const auto session = Lines().Find(handle);
+    if (!session) {
+        if (status) *status = code::BadHandle;
+        return code::BadHandle;
+    }
+    const std::lock_guard busy(session->Busy());
+    return session->SendModbus(request, count, raw, status);
+}
+
+uint32_t Done(uint32_t* handle) {
+    if (!handle) return code::BadArgument;
+    if (!Lines().Remove(*handle)) return code::BadHandle;
+    *handle = 0;
+    return code::Ok;
+}
+
+uint32_t Error(uint32_t c, uint32_t* buffer) {
+    return WriteCodeText(c, buffer);
+}
+
+uint32_t Version() {
+    return kDriverVersion;
+}
+
+} // namespace dxdrv::entry

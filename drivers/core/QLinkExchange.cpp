@@ -1,0 +1,40 @@
+#include "QLinkExchange.h"
+
+#include <array>
+
+#include "DriverCodes.h"
+
+namespace dxdrv {
+
+uint32_t QLinkExchange(ByteLine& line, const dxwire::QLinkFrame& request,
+                       std::chrono::milliseconds timeout, dxwire::QLinkFrame& reply) {
+    const Deadline deadline(timeout);
+    line.DiscardInput();
+    const auto frame = dxwire::EncodeQLink(request);
+    if (const uint32_t c = line.Write(frame, deadline); c != code::Ok) return c;
+
+    dxwire::QLinkDeframer deframer;
+    // Bytes heard that were not our own echo: on a time-out they tell "damaged or
+    // foreign data" from "silence".
+    size_t heard = 0;
+    std::array<uint8_t, 512> chunk{};
+    while (true) {
+        const ReadResult r = line.Read(chunk, deadline);
+        if (r.code != code::Ok) return r.code;
+        if (r.bytes == 0) return heard > 0 ? code::TimeoutGarbled : code::Timeout;
+        heard += r.bytes;
+        deframer.Feed(chunk.data(), r.bytes);
+        while (const auto got = deframer.Next()) {
+            if (got->type == dxwire::kQLinkReply && got->address == request.address &&
+                got->command == request.command) {
+                reply = *got;
+                return code::Ok;
+            }
+            // A line that echoes what we send (some RS-485 adapters do) hands our own
+            // request back: that is no sign of a damaged reply.
+            if (*got == request) heard -= dxwire::kQLinkFrameSize;
+        }
+    }
+}
+
+} // namespace dxdrv

@@ -1,0 +1,159 @@
+#include "SerialLine.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "DriverCodes.h"
+
+namespace dxdrv {
+namespace {
+
+struct SpeedEntry {
+    uint32_t baud;
+    speed_t constant;
+};
+
+constexpr SpeedEntry kSpeeds[] = {{300, B300},       {600, B600},      {1200, B1200},
+                                  {2400, B2400},     {4800, B4800},    {9600, B9600},
+                                  {19200, B19200},   {38400, B38400},  {57600, B57600},
+                                  {115200, B115200}, {230400, B230400}};
+
+const SpeedEntry* FindSpeed(uint32_t baud) {
+    for (const auto& s : kSpeeds)
+        if (s.baud == baud) return &s;
+    return nullptr;
+}
+
+uint32_t CodeOfOpenError(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTDIR:
+        return code::PortMissing;
+    case EACCES:
+    case EPERM:
+        return code::PortNoPermission;
+    case EBUSY:
+        return code::PortBusy;
+    default:
+        return code::PortOpenFailed;
+    }
+}
+
+} // namespace
+
+bool IsSupportedSpeed(uint32_t speed) {
+    return FindSpeed(speed) != nullptr;
+}
+
+uint32_t SerialLine::Open(const std::filesystem::path& device, std::unique_ptr<SerialLine>& line) {
+    // O_NOCTTY: a serial port must never become this program's controlling terminal;
+    // O_NONBLOCK: neither open (waiting for carrier) nor any write may hang.
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return CodeOfOpenError(errno);
+    std::unique_ptr<SerialLine> opened(new SerialLine(fd));
+    if (!::isatty(fd)) return code::PortNotSerial;
+    // Two programs reading one port would each see part of every reply. flock keeps
+    // out anyone who asks the same (our other lines, other tools that lock); TIOCEXCL
+    // keeps out every later open() but root's.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return code::PortBusy;
+    ::ioctl(fd, TIOCEXCL);
+    if (const uint32_t c = opened->Configure({}); c != code::Ok) return c;
+    line = std::move(opened);
+    return code::Ok;
+}
+
+SerialLine::~SerialLine() {
+    // The exclusive flag outlives this descriptor when someone else (the virtual
+    // module, say) still holds the device open: clear it, or the next open fails.
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_); // also drops the flock
+}
+
+uint32_t SerialLine::Configure(const SerialSettings& settings) {
+    const SpeedEntry* speed = FindSpeed(settings.speed);
+    if (!speed) return code::BadLineSettings;
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) return code::PortNotSerial;
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (settings.parity != Parity::None) {
+        // A byte that fails its parity check is read as 0, so the frame it belongs to
+        // keeps its length and fails its CRC.
+        tio.c_cflag |= PARENB;
+        tio.c_iflag |= INPCK;
+        if (settings.parity == Parity::Odd) tio.c_cflag |= PARODD;
+    }
+    if (settings.twoStopBits) tio.c_cflag |= CSTOPB;
+    // Reads never wait inside the driver of the port: poll() does the waiting.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, speed->constant) != 0 || ::cfsetospeed(&tio, speed->constant) != 0)
+        return code::BadLineSettings;
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return code::PortSetupFailed;
+    // tcsetattr succeeds when any part of the request was taken: check the speed.
+    termios check{};
+    if (::tcgetattr(fd_, &check) != 0 || ::cfgetospeed(&check) != speed->constant)
+        return code::PortSetupFailed;
+    ::tcflush(fd_, TCIOFLUSH);
+    return code::Ok;
+}
+
+uint32_t SerialLine::Write(std::span<const uint8_t> bytes, const Deadline& deadline) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return code::LineWriteFailed;
+        // The output queue is full (flow control, a stalled adapter): wait for room,
+        // but never past the deadline.
+        pollfd p{fd_, POLLOUT, 0};
+        const int r = ::poll(&p, 1, deadline.RemainingMs());
+        if (r == 0) return code::Timeout;
+        if (r < 0 && errno != EINTR) return code::LineWriteFailed;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return code::LineWriteFailed;
+    }
+    return code::Ok;
+}
+
+ReadResult SerialLine::Read(std::span<uint8_t> into, const Deadline& deadline) {
+    while (true) {
+        pollfd p{fd_, POLLIN, 0};
+        const int r = ::poll(&p, 1, deadline.RemainingMs());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return {code::LineReadFailed, 0};
+        if (r == 0) return {}; // the deadline passed
+        if (p.revents & POLLIN) {
+            const ssize_t n = ::read(fd_, into.data(), into.size());
+            if (n > 0) return {code::Ok, static_cast<size_t>(n)};
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            return {code::LineReadFailed, 0};
+        }
+        // Hang-up or error without data: the device went away (adapter unplugged,
+        // the other end of a pseudo-terminal closed).
+        return {code::LineReadFailed, 0};
+    }
+}
+
+void SerialLine::DiscardInput() {
+    ::tcflush(fd_, TCIFLUSH);
+    // Bytes still on their way through the kernel's buffers escape tcflush on some
+    // devices (pseudo-terminals among them): read them away too.
+    uint8_t sink[256];
+    while (::read(fd_, sink, sizeof sink) > 0) {
+    }
+}
+
+} // namespace dxdrv
