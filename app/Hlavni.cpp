@@ -1,0 +1,167 @@
+#include "Hlavni.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <new>
+
+#include "Pripojeni.h"
+#include "QtText.h"
+#include "Rxxx738.h"
+#include "SaveFailure.h"
+#include "ShowDialog.h"
+#include "StatusPanels.h"
+
+namespace dx {
+namespace {
+
+constexpr const char* kApplicationTitle = "DX-610 - nastavení modulu";
+constexpr const char* kCaption = " DX-610, 611, 612, 613, 614  -  nastavení modulu";
+constexpr const char* kNoRecordText = " Nelze vytvořit datové struktury programu";
+
+// Panel widths from left to right: module, address, speed, program messages.
+const std::vector<int> kPanelWidths = {140, 80, 120, 50};
+enum Panel { PanelModule = 0, PanelAddress = 1, PanelSpeed = 2, PanelMessage = 3 };
+
+template <typename Handler>
+QAction* Command(QWidget* menuOrBar, const char* text, const char* name, TForm1* form,
+                 Handler handler) {
+    auto* action = new QAction(text, menuOrBar);
+    action->setObjectName(name);
+    menuOrBar->addAction(action);
+    QObject::connect(action, &QAction::triggered, form, handler);
+    return action;
+}
+
+} // namespace
+
+void SetApplicationTitle() {
+    // The application name, not the display name: Qt would append a display name to
+    // every window title, and the captions are to be shown as they are.
+    QCoreApplication::setApplicationName(kApplicationTitle);
+}
+
+TForm1::TForm1(QWidget* owner) : TForm1(owner, TForm1Setup{}) {}
+
+TForm1::TForm1(QWidget* owner, TForm1Setup setup) : QMainWindow(owner), setup_(std::move(setup)) {
+    setObjectName("Form1");
+    setWindowTitle(kCaption);
+    resize(560, 160);
+    BuildMenu();
+    statusBar_ = new TStatusBar(kPanelWidths, this);
+    setStatusBar(statusBar_);
+    statusBar_->SetPanelText(PanelModule, " Modul");
+    statusBar_->SetPanelText(PanelAddress, " Adresa");
+    statusBar_->SetPanelText(PanelSpeed, " Rychlost");
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    Command(bar, "&Připojení", "Pipojen1", this, &TForm1::Pipojen1Click);
+
+    QMenu* settings = bar->addMenu("&Nastavení");
+    settings->setObjectName("Nastaven1");
+    Command(settings, "Adresa, rychlost", "NastavAdresaRychlost1", this,
+            &TForm1::NastavAdresaRychlost1Click);
+    Command(settings, "Digitální vstupy", "NastavDIN1", this, &TForm1::NastavDIN1Click);
+    Command(settings, "Digitální výstupy", "NastavDOUT1", this, &TForm1::NastavDOUT1Click);
+    Command(settings, "Restart modulu", "RestartModulu1", this, &TForm1::RestartModulu1Click);
+
+    QMenu* live = bar->addMenu("&Okamžité hodnoty");
+    live->setObjectName("Okamithodnoty1");
+    Command(live, "Digitální vstupy", "OkamDIN1", this, &TForm1::OkamDIN1Click);
+    Command(live, "Digitální výstupy", "OkamDOUT1", this, &TForm1::OkamDOUT1Click);
+    Command(live, "Čítače", "OkamCNT", this, &TForm1::OkamCNTClick);
+    Command(live, "Status registr", "StatusRegistr1", this, &TForm1::StatusRegistr1Click);
+
+    Command(bar, "&Konec", "Konec2", this, &TForm1::Konec2Click);
+
+    // A menu bar of its own in the bar's right corner keeps "Nápověda" at the right
+    // end in every style.
+    auto* helpBar = new QMenuBar(bar);
+    helpBar->setObjectName("HelpMenuBar");
+    QMenu* help = helpBar->addMenu("Nápověda");
+    help->setObjectName("Npovda1");
+    Command(help, "O programu", "Oprogramu1", this, &TForm1::Oprogramu1Click);
+    Command(help, "Nápověda", "Npovda2", this, &TForm1::Npovda2Click);
+    bar->setCornerWidget(helpBar, Qt::TopRightCorner);
+}
+
+void TForm1::FormCreate() {
+    try {
+        data_ = setup_.createRecord ? setup_.createRecord() : std::make_unique<TData>();
+    } catch (const std::bad_alloc&) {
+        data_.reset();
+    }
+    if (!data_) {
+        statusBar_->SetPanelText(PanelMessage, kNoRecordText);
+        return;
+    }
+    SetDefaults(data_.get());
+    LoadSettings(data_.get(), setup_.settingsFile);
+}
+
+void TForm1::FormClose() {
+    if (!data_) return;
+    const SaveResult saved = SaveSettings(data_.get(), setup_.settingsFile);
+    if (data_->Connected && data_->DriverHandle != 0) {
+        uint32_t handle = data_->DriverHandle; // the copy the release may change
+        ReleaseDriver(data_->Kind, handle);
+    }
+    data_.reset();
+    // Told once the line is closed; the program ends after the message either way.
+    if (!saved.ok()) QMessageBox::warning(this, kApplicationTitle, Q(SaveFailureText(saved)));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TForm1::ShowConnectionPanels() {
+    statusBar_->SetPanelText(PanelModule, " Modul  " + Q(data_->ModuleName));
+    statusBar_->SetPanelText(PanelAddress, " Adresa  " + QString::number(data_->Address));
+    statusBar_->SetPanelText(PanelSpeed, " Rychlost  " + QString::number(data_->Speed) + "Bd");
+}
+
+void TForm1::Pipojen1Click() {
+    if (!data_) return;
+    ShowDialog<TFormPripojeni>(this, data_.get());
+    ShowConnectionPanels();
+}
+
+// The dialogs of these commands are added to the program as they are finished.
+void TForm1::NastavAdresaRychlost1Click() {}
+void TForm1::NastavDIN1Click() {}
+void TForm1::NastavDOUT1Click() {}
+void TForm1::RestartModulu1Click() {}
+void TForm1::OkamDIN1Click() {}
+void TForm1::OkamDOUT1Click() {}
+void TForm1::OkamCNTClick() {}
+void TForm1::StatusRegistr1Click() {}
+void TForm1::Oprogramu1Click() {}
+void TForm1::Npovda2Click() {}
+
+void TForm1::Konec2Click() {
+    close();
+}
+
+} // namespace dx

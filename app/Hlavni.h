@@ -1,0 +1,71 @@
+// The main window: the menu, the status bar, and the program-state record it owns
+// for the whole run.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "Dekl.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace dx {
+
+class TStatusBar;
+
+// Where the main window keeps its settings and how it makes its record; the program
+// uses the defaults, tests put the settings file into a folder of their own.
+struct TForm1Setup {
+    std::filesystem::path settingsFile = SettingsFilePath();
+    std::function<std::unique_ptr<TData>()> createRecord; // empty: a plain new record
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TForm1(QWidget* owner = nullptr);
+    TForm1(QWidget* owner, TForm1Setup setup);
+    ~TForm1() override;
+
+    // The record; nullptr when it could not be made, or once the window has closed.
+    TData* Data() const { return data_.get(); }
+    TStatusBar* StatusBar1() const { return statusBar_; }
+
+    void FormCreate();
+    void FormClose();
+
+    void Pipojen1Click();
+    void NastavAdresaRychlost1Click();
+    void NastavDIN1Click();
+    void NastavDOUT1Click();
+    void RestartModulu1Click();
+    void OkamDIN1Click();
+    void OkamDOUT1Click();
+    void OkamCNTClick();
+    void StatusRegistr1Click();
+    void Konec2Click();
+    void Oprogramu1Click();
+    void Npovda2Click();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildMenu();
+    void ShowConnectionPanels();
+
+    TForm1Setup setup_;
+    std::unique_ptr<TData> data_;
+    TStatusBar* statusBar_ = nullptr;
+    bool centred_ = false;
+};
+
+// The name the desktop shows for the running program.
+void SetApplicationTitle();
+
+} // namespace dx

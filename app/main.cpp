@@ -1,0 +1,12 @@
+// W_DX610: the configuration and service tool for the DX-610 to DX-614 modules.
+#include <QApplication>
+
+#include "Hlavni.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    dx::SetApplicationTitle();
+    dx::TForm1 form;
+    form.show();
+    return app.exec();
+}

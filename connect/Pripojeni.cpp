@@ -1,0 +1,197 @@
+#include "Pripojeni.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringList>
+
+#include "ConnectionFields.h"
+#include "LineSettings.h"
+#include "QtText.h"
+
+namespace dx {
+namespace {
+
+// The interface kinds in the order of InterfaceKind, three blanks before each parenthesis.
+const QStringList kInterfaceItems = {
+    "Standardní COMx   (protokol QLink-2)",       "ISA karta PCI-738   (protokol QLink-2)",
+    "PCI karta PCI-1738   (protokol QLink-2)",    "USB konvertor USB-1738   (protokol QLink-2)",
+    "LAN konvertor DX-1738   (protokol QLink-2)", "Standardní COMx   (protokol Modbus RTU)",
+    "PCI karta PCI-1739U   (protokol QLink-2)",
+};
+const QStringList kEuartItems = {"EUART1", "EUART2", "EUART3", "EUART4"};
+const QStringList kParityItems = {"sudá", "lichá", "žádná"};
+const QStringList kSpeedItems = {"600 Bd",   "1200 Bd",  "2400 Bd",  "4800 Bd",  "9600 Bd",
+                                 "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"};
+
+QComboBox* ChoiceList(QWidget* parent, const char* name, const QStringList& items) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(false);
+    combo->addItems(items);
+    return combo;
+}
+
+template <typename W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+TFormPripojeni::TFormPripojeni(QWidget* owner) : QDialog(owner) {
+    FormCreate();
+}
+
+void TFormPripojeni::FormCreate() {
+    setWindowTitle(" Připojení modulu");
+
+    ComboInterface = ChoiceList(this, "ComboInterface", kInterfaceItems);
+    LabelParam1 = Named(new QLabel(this), "LabelParam1");
+    EditParam1 = Named(new QLineEdit(this), "EditParam1");
+    ComboEuart = ChoiceList(this, "ComboEuart", kEuartItems);
+    LabelParam2 = Named(new QLabel(this), "LabelParam2");
+    EditParam2 = Named(new QLineEdit(this), "EditParam2");
+    ComboParity = ChoiceList(this, "ComboParity", kParityItems);
+    LabelParam3 = Named(new QLabel(this), "LabelParam3");
+    EditParam3 = Named(new QLineEdit(this), "EditParam3");
+    EditAddress = Named(new QLineEdit(this), "EditAddress");
+    ComboSpeed = ChoiceList(this, "ComboSpeed", kSpeedItems);
+    ComboSpeed->setCurrentIndex(kDefaultSpeedPosition);
+
+    PanelStatus = Named(new QLabel(this), "PanelStatus");
+    PanelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PanelStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PanelStatus->setWordWrap(false);
+    PanelStatus->setAutoFillBackground(true);
+    QPalette white = PanelStatus->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    PanelStatus->setPalette(white);
+    PanelStatus->setMinimumWidth(420);
+
+    ButtonInit = Named(new QPushButton("Inicializace připojení", this), "ButtonInit");
+    ButtonCancel = Named(new QPushButton("Cancel", this), "ButtonCancel");
+    ButtonInit->setAutoDefault(false);
+    ButtonCancel->setAutoDefault(false);
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(Named(new QLabel("Komunikační rozhraní", this), "LabelInterface"), row, 0);
+    grid->addWidget(ComboInterface, row++, 1);
+    // The EUART and parity lists take the place of the first and second field.
+    grid->addWidget(LabelParam1, row, 0);
+    grid->addWidget(EditParam1, row, 1);
+    grid->addWidget(ComboEuart, row++, 1);
+    grid->addWidget(LabelParam2, row, 0);
+    grid->addWidget(EditParam2, row, 1);
+    grid->addWidget(ComboParity, row++, 1);
+    grid->addWidget(LabelParam3, row, 0);
+    grid->addWidget(EditParam3, row++, 1);
+    grid->addWidget(Named(new QLabel("Adresa připojeného modulu", this), "LabelAddress"), row, 0);
+    grid->addWidget(EditAddress, row++, 1);
+    grid->addWidget(Named(new QLabel("Komunikační rychlost", this), "LabelSpeed"), row, 0);
+    grid->addWidget(ComboSpeed, row++, 1);
+    grid->addWidget(Named(new QLabel("Status připojení", this), "LabelStatus"), row++, 0, 1, 2);
+    grid->addWidget(PanelStatus, row++, 0, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonInit);
+    buttons->addWidget(ButtonCancel);
+    grid->addLayout(buttons, row, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    setLayout(grid);
+
+    ShowParameterRows(-1);
+
+    connect(ComboInterface, &QComboBox::currentIndexChanged, this,
+            &TFormPripojeni::ComboInterfaceChange);
+    connect(ButtonInit, &QPushButton::clicked, this, &TFormPripojeni::ButtonInitClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TFormPripojeni::ButtonCancelClick);
+}
+
+void TFormPripojeni::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFormPripojeni::FormShow() {
+    if (!data_) return;
+    EditAddress->setText(QString::number(data_->Address));
+    ComboSpeed->setCurrentIndex(PositionOfSpeed(data_->Speed));
+    {
+        // The rows follow below, once, from the record.
+        const QSignalBlocker quiet(ComboInterface);
+        ComboInterface->setCurrentIndex(data_->Kind);
+    }
+    ComboParity->setCurrentIndex(data_->Parity);
+    ComboEuart->setCurrentIndex(data_->EuartIndex);
+    ShowParameterRows(data_->Kind);
+    PanelStatus->setText(Q(data_->ConnectionText));
+}
+
+void TFormPripojeni::ComboInterfaceChange() {
+    ShowParameterRows(ComboInterface->currentIndex());
+}
+
+void TFormPripojeni::ShowParameterRows(int kind) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{LabelParam1, EditParam1, ComboEuart, LabelParam2,
+                                         EditParam2, ComboParity, LabelParam3, EditParam3})
+        w->hide();
+
+    auto row = [](QLabel* label, const char* caption, QWidget* field) {
+        label->setText(caption);
+        label->show();
+        field->show();
+    };
+    const TData* d = data_;
+    switch (kind) {
+    case ikSerial:
+    case ikSerialModbus:
+        row(LabelParam1, "Číslo portu COMx", EditParam1);
+        if (d) EditParam1->setText(QString::number(d->ComPort));
+        if (kind == ikSerialModbus) row(LabelParam2, "Parita", ComboParity);
+        break;
+    case ikIsaCard:
+        row(LabelParam1, "Bázová adresa PCI-738", EditParam1);
+        if (d) EditParam1->setText(IsaBaseText(d->IsaBaseAddress));
+        break;
+    case ikLanConverter:
+        row(LabelParam1, "IP adresa", EditParam1);
+        row(LabelParam2, "UDP port", EditParam2);
+        row(LabelParam3, "UDP timeout", EditParam3);
+        if (d) {
+            EditParam1->setText(Q(d->IpAddress));
+            EditParam2->setText(QString::number(d->UdpPort));
+            EditParam3->setText(QString::number(d->UdpTimeout));
+        }
+        break;
+    case ikPciCardU:
+        row(LabelParam1, "Řadič EUART", ComboEuart);
+        if (d) ComboEuart->setCurrentIndex(d->EuartIndex);
+        break;
+    default: // the PCI card, the USB converter and no choice at all have no parameters
+        break;
+    }
+}
+
+void TFormPripojeni::ButtonInitClick() {
+    InitConnection(*this);
+}
+
+void TFormPripojeni::ButtonCancelClick() {
+    reject();
+}
+
+void TFormPripojeni::SetStatusText(const QString& text) {
+    PanelStatus->setText(text);
+    PanelStatus->repaint();
+}
+
+} // namespace dx
