@@ -1,0 +1,140 @@
+#include "NastavAdr.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "CommandCodes.h"
+#include "ListPosition.h"
+#include "QtText.h"
+#include "WholeNumber.h"
+
+namespace dx {
+namespace {
+
+// Read after the first three registers only, with a 1 ms pause; no pause in the write.
+constexpr TPacing kPacing{.afterRead = {true, 1},
+                          .readLastToo = false,
+                          .afterWrite = {true, 0},
+                          .afterVerify = {true, 0},
+                          .verifyLastToo = false};
+
+constexpr int kStatusPanelWidth = 250;
+// The speed list starts at speed code 2 (2400 Bd).
+constexpr int kFirstListedSpeedCode = 2;
+constexpr uint16_t kModbusFirmware = 300; // firmware 3.00 and later speak Modbus
+constexpr uint8_t kProtocolModbus = 1;
+
+constexpr const char* kAddressRangeText = " Adresa modulu musí být v rozsahu 0-255.";
+
+} // namespace
+
+TFormNastavAdr::TFormNastavAdr(QWidget* owner)
+    : TConfigDialog(" Nastavení komunikační adresy a rychlosti", kStatusPanelWidth, kPacing,
+                    owner) {
+    auto* form = new QFormLayout;
+    comboProtocol_ = new QComboBox(this);
+    comboProtocol_->setObjectName("ComboProtocol");
+    form->addRow("Komunikační protokol", comboProtocol_);
+
+    editAddress_ = new QLineEdit(this);
+    editAddress_->setObjectName("EditAddress");
+    form->addRow("Adresa modulu", editAddress_);
+
+    comboSpeed_ = new QComboBox(this);
+    comboSpeed_->setObjectName("ComboSpeed");
+    comboSpeed_->addItems(
+        {"2400 Bd", "4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"});
+    form->addRow("Komunikační rychlost", comboSpeed_);
+
+    labelParity_ = new QLabel("Parita", this);
+    labelParity_->setObjectName("LabelParity");
+    comboParity_ = new QComboBox(this);
+    comboParity_->setObjectName("ComboParity");
+    comboParity_->addItems({"sudá", "lichá", "žádná"});
+    form->addRow(labelParity_, comboParity_);
+    Content()->addLayout(form);
+
+    // Only a choice of the user counts as a change; ZapisOkno rebuilding the list does not.
+    connect(comboProtocol_, &QComboBox::activated, this, &TFormNastavAdr::ComboProtocolChange);
+    EnableParity(false);
+}
+
+void TFormNastavAdr::EnableParity(bool enabled) {
+    labelParity_->setEnabled(enabled);
+    comboParity_->setEnabled(enabled);
+}
+
+void TFormNastavAdr::ZapisOkno(const TModuleConfig& config) {
+    comboProtocol_->clear();
+    comboProtocol_->addItem("QLink-2");
+    if (Data() && Data()->FirmwareVersion >= kModbusFirmware) comboProtocol_->addItem("Modbus");
+    editAddress_->setText(QString::number(config.Address));
+    SelectPosition(comboSpeed_, config.SpeedCode - kFirstListedSpeedCode);
+    SelectPosition(comboProtocol_, config.Protocol);
+    SelectPosition(comboParity_, config.Parity);
+    EnableParity(config.Protocol == kProtocolModbus);
+}
+
+bool TFormNastavAdr::PrectiOkno(TModuleConfig& config) {
+    const auto address = ParseWholeNumberIn(S(editAddress_->text()), 0, 255);
+    if (!address) {
+        ShowStatus(kAddressRangeText);
+        return false;
+    }
+    config.Address = static_cast<uint8_t>(*address);
+    TakePosition(comboSpeed_, config.SpeedCode, kFirstListedSpeedCode);
+    TakePosition(comboProtocol_, config.Protocol);
+    // Taken also while the parity list is disabled.
+    TakePosition(comboParity_, config.Parity);
+    ShowStatus(" ");
+    return true;
+}
+
+void TFormNastavAdr::ComboProtocolChange() {
+    if (!Data()) return;
+    if (Busy()) {
+        // A sequence works on the copy right now: only follow the choice on screen.
+        EnableParity(comboProtocol_->currentIndex() == kProtocolModbus);
+        return;
+    }
+    PrectiOkno(Copy());
+    ZapisOkno(Copy());
+}
+
+std::span<const uint8_t> TFormNastavAdr::Registers() const {
+    return reg::kCommunication;
+}
+
+uint8_t TFormNastavAdr::RegisterValue(const TModuleConfig& config, uint8_t r) const {
+    switch (r) {
+    case reg::Address:
+        return config.Address;
+    case reg::SpeedCode:
+        return config.SpeedCode;
+    case reg::Parity:
+        return config.Parity;
+    default:
+        return config.Protocol;
+    }
+}
+
+void TFormNastavAdr::StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const {
+    switch (r) {
+    case reg::Address:
+        config.Address = value;
+        break;
+    case reg::SpeedCode:
+        config.SpeedCode = value;
+        break;
+    case reg::Parity:
+        config.Parity = value;
+        break;
+    default:
+        config.Protocol = value;
+        break;
+    }
+}
+
+} // namespace dx

@@ -1,0 +1,48 @@
+#include "NastavDIN.h"
+
+#include "CommandCodes.h"
+#include "RegisterGroup.h"
+
+namespace dx {
+namespace {
+
+// Give way with a 1 ms pause after every register, in the read and in the write.
+constexpr TPacing kPacing{.afterRead = {true, 1},
+                          .readLastToo = true,
+                          .afterWrite = {true, 1},
+                          .afterVerify = {true, 1},
+                          .verifyLastToo = true};
+
+} // namespace
+
+TFormNastavDIN::TFormNastavDIN(QWidget* owner)
+    : TConfigDialog(" Nastavení digitálních vstupů", 0, kPacing, owner) {
+    auto* group = new QGroupBox(" Negace DIN ", this);
+    group->setObjectName("GroupNegation");
+    negation_ = MakeCheckBits(group, "DIN", 1);
+    Content()->addWidget(group);
+}
+
+void TFormNastavDIN::ZapisOkno(const TModuleConfig& config) {
+    ShowBits(negation_, config.DinNegation[0]);
+}
+
+bool TFormNastavDIN::PrectiOkno(TModuleConfig& config) {
+    config.DinNegation[0] = TakeBits(negation_);
+    ShowStatus(" ");
+    return true;
+}
+
+std::span<const uint8_t> TFormNastavDIN::Registers() const {
+    return reg::kDinNegation;
+}
+
+uint8_t TFormNastavDIN::RegisterValue(const TModuleConfig& config, uint8_t r) const {
+    return config.DinNegation[IndexInGroup(reg::kDinNegation, r).value_or(0)];
+}
+
+void TFormNastavDIN::StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const {
+    if (const auto g = IndexInGroup(reg::kDinNegation, r)) config.DinNegation[*g] = value;
+}
+
+} // namespace dx

@@ -1,0 +1,60 @@
+#include "RestartModulu.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CommandCodes.h"
+#include "ModuleLink.h"
+
+namespace dx {
+
+TFormRestartModulu::TFormRestartModulu(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(" Restart modulu");
+    auto* outer = new QVBoxLayout(this);
+
+    auto* label = new QLabel("Opravdu chcete restartovat modul?", this);
+    label->setObjectName("Label1");
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    outer->addWidget(label);
+
+    auto* buttons = new QHBoxLayout;
+    auto* restart = new QPushButton("Restartovat", this);
+    restart->setObjectName("Button1");
+    restart->setAutoDefault(false);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("Button2");
+    cancel->setAutoDefault(false);
+    buttons->addWidget(restart);
+    buttons->addWidget(cancel);
+    outer->addLayout(buttons);
+
+    statusBar_ = new TStatusBar({0}, this);
+    outer->addWidget(statusBar_);
+
+    connect(restart, &QPushButton::clicked, this, &TFormRestartModulu::Button1Click);
+    connect(cancel, &QPushButton::clicked, this, &TFormRestartModulu::Button2Click);
+}
+
+void TFormRestartModulu::Button1Click() {
+    if (!data_) return;
+    if (!ConnectionOpen(data_)) {
+        ShowStatus(kNotConnectedText);
+        return;
+    }
+    TTransaction t;
+    t.Command = cmd::WriteObject;
+    t.Object = obj::Restart;
+    SetDataValue(t, kRestartCode);
+    Exchange(*data_, data_->Address, t);
+    ShowStatus(t.Status == 0 ? QString(kRestartedText) : StatusBarText(*data_, t.Status));
+}
+
+void TFormRestartModulu::Button2Click() {
+    reject();
+}
+
+} // namespace dx

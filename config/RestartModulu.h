@@ -1,0 +1,30 @@
+// The restart dialog: asks for confirmation, then tells the module to restart.
+#pragma once
+
+#include <QDialog>
+
+#include "Dekl.h"
+#include "StatusPanels.h"
+
+namespace dx {
+
+inline constexpr const char* kRestartedText = " Modul restartován.";
+
+class TFormRestartModulu : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TFormRestartModulu(QWidget* owner = nullptr);
+    void SetData(TData* record) { data_ = record; }
+    QString StatusText() const { return statusBar_->PanelText(0); }
+
+    void Button1Click(); // "Restartovat": one restart request
+    void Button2Click(); // "Cancel"
+
+  private:
+    void ShowStatus(const QString& text) { statusBar_->SetPanelText(0, text); }
+
+    TData* data_ = nullptr;
+    TStatusBar* statusBar_ = nullptr;
+};
+
+} // namespace dx
