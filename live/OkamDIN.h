@@ -1,0 +1,44 @@
+// The input monitor: shows DIN0 to DIN3 as the module reports them, ten times a second.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+#include "Dekl.h"
+
+class QLabel;
+class QTimer;
+
+namespace dx {
+
+class TStatusBar;
+
+class TForm11 : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kInputs = 4;
+
+    explicit TForm11(QWidget* owner = nullptr);
+
+    void SetData(TData* record) { data_ = record; }
+
+    void FormCreate();
+    void FormShow();
+    // The input poll.
+    void Timer1Timer();
+    // "Cancel".
+    void Button1Click();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    TData* data_ = nullptr;
+    uint8_t address_ = 0;
+    std::array<QLabel*, kInputs> values_{};
+    TStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+};
+
+} // namespace dx

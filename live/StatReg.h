@@ -1,0 +1,50 @@
+// The status register: shows its 32 bits in four columns of eight, refreshed every
+// 500 ms, and clears it on "Vynulovat".
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+#include "Dekl.h"
+
+class QLabel;
+class QTimer;
+
+namespace dx {
+
+class TStatusBar;
+
+class TForm15 : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kBits = 32;
+
+    explicit TForm15(QWidget* owner = nullptr);
+
+    void SetData(TData* record) { data_ = record; }
+
+    void FormCreate();
+    void FormShow();
+    // The status poll.
+    void Timer1Timer();
+    // "Cancel".
+    void Button1Click();
+    // "Vynulovat": the register clear.
+    void Button2Click();
+
+    // The fixed name of a bit, "---" for the unnamed ones.
+    static QString BitName(int bit);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    TData* data_ = nullptr;
+    uint8_t address_ = 0;
+    std::array<QLabel*, kBits> values_{};
+    TStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+};
+
+} // namespace dx
