@@ -91,9 +91,7 @@ uint32_t BindDriver(unsigned kind, uint32_t& handle, const TParamBlock& block) {
     api.Library = LoadLibraryFile(LibraryFileName(*info));
     if (!api.Library) return kStatusLoadFailed + kind;
     if (!FillEntries(api, *info)) {
-        api.ClearEntries();
-        UnloadLibrary(api.Library);
-        api.Library = nullptr;
+        UnloadDriver();
         return kStatusBadLibrary + kind;
     }
     // The library stays loaded whatever _Init gives, so that its _Error can still
@@ -116,10 +114,15 @@ uint32_t ReleaseDriver(unsigned kind, uint32_t& handle) {
     DriverApi& api = GlobalDriverApi();
     if (!IsValidKind(kind) || !api.Done) return kStatusNoDriver;
     const uint32_t result = api.Done(&handle);
+    UnloadDriver();
+    return result;
+}
+
+void UnloadDriver() {
+    DriverApi& api = GlobalDriverApi();
     api.ClearEntries();
     UnloadLibrary(api.Library);
     api.Library = nullptr;
-    return result;
 }
 
 void StatusText(unsigned kind, uint32_t code, TWordBuffer& buffer) {

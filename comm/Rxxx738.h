@@ -28,6 +28,10 @@ uint32_t SetDriverConfig(unsigned kind, uint32_t handle, uint32_t speed, uint32_
 // Closes the line with _Done and unloads the library; 10 when nothing is bound.
 uint32_t ReleaseDriver(unsigned kind, uint32_t& handle);
 
+// Unloads a library that is still loaded without an open line (one whose _Init
+// failed), without calling into it. For the end of the program; harmless when none is.
+void UnloadDriver();
+
 // Writes the text of a status code into the buffer. Codes below 100 are the bound
 // driver's to tell; with no driver bound the buffer is left as it was.
 void StatusText(unsigned kind, uint32_t code, TWordBuffer& buffer);
