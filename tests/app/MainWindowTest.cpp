@@ -1,0 +1,245 @@
+// The main window: its title, menu and status bar, the record it keeps, the connection
+// command, and what closing it does with the settings file and an open driver.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Cp1250.h"
+#include "FakeScript.h"
+#include "Hlavni.h"
+#include "OnModal.h"
+#include "Pripojeni.h"
+#include "StatusPanels.h"
+#include "TempDir.h"
+
+namespace dxtest {
+namespace {
+
+using namespace dx;
+
+fake::Reply IdentificationReply(const std::vector<uint32_t>& frame) {
+    static const std::array<std::array<uint8_t, 4>, 3> chars = {
+        {{'D', 'X', '-', '6'}, {'1', '4', ' ', ' '}, {'3', '.', '0', '0'}}};
+    fake::Reply reply;
+    if (frame[1] == 200 && frame[2] < chars.size()) reply.data = chars[frame[2]];
+    return reply;
+}
+
+QStringList Texts(const QList<QAction*>& actions) {
+    QStringList out;
+    for (const QAction* a : actions)
+        out << a->text();
+    return out;
+}
+
+class MainWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake::Reset();
+        fake::UseFakeDrivers();
+        fake::SetResponder(IdentificationReply);
+    }
+    std::unique_ptr<TForm1> Make(TForm1Setup setup = {}) {
+        if (setup.settingsFile.empty() || setup.settingsFile == SettingsFilePath())
+            setup.settingsFile = ini;
+        return std::make_unique<TForm1>(nullptr, std::move(setup));
+    }
+    static QString Panel(const TForm1& form, int i) { return form.StatusBar1()->PanelText(i); }
+    static QAction* Command(const TForm1& form, const char* name) {
+        return form.findChild<QAction*>(name);
+    }
+    std::string IniText() const { return Cp1250ToUtf8(ReadFile(ini)); }
+
+    TempDir dir;
+    std::filesystem::path ini = dir / "W_dx610.ini";
+};
+
+TEST_F(MainWindow, ApplicationTitleAndCaption) {
+    SetApplicationTitle();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "DX-610 - nastavení modulu");
+    const auto form = Make();
+    EXPECT_EQ(form->windowTitle(), " DX-610, 611, 612, 613, 614  -  nastavení modulu");
+}
+
+TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
+    const auto form = Make();
+    const QMenuBar* bar = form->menuBar();
+    const QList<QAction*> top = bar->actions();
+    ASSERT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
+    // "&Připojení" and "&Konec" are commands of the bar itself.
+    EXPECT_EQ(top[0]->menu(), nullptr);
+    EXPECT_EQ(top[3]->menu(), nullptr);
+    EXPECT_EQ(top[0], Command(*form, "Pipojen1"));
+    EXPECT_EQ(top[3], Command(*form, "Konec2"));
+    ASSERT_NE(top[1]->menu(), nullptr);
+    EXPECT_EQ(Texts(top[1]->menu()->actions()),
+              QStringList(
+                  {"Adresa, rychlost", "Digitální vstupy", "Digitální výstupy", "Restart modulu"}));
+    ASSERT_NE(top[2]->menu(), nullptr);
+    EXPECT_EQ(Texts(top[2]->menu()->actions()),
+              QStringList({"Digitální vstupy", "Digitální výstupy", "Čítače", "Status registr"}));
+
+    const auto* helpBar = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(helpBar, nullptr);
+    ASSERT_EQ(Texts(helpBar->actions()), QStringList({"Nápověda"}));
+    ASSERT_NE(helpBar->actions()[0]->menu(), nullptr);
+    EXPECT_EQ(Texts(helpBar->actions()[0]->menu()->actions()),
+              QStringList({"O programu", "Nápověda"}));
+    for (const char* name :
+         {"NastavAdresaRychlost1", "NastavDIN1", "NastavDOUT1", "RestartModulu1", "OkamDIN1",
+          "OkamDOUT1", "OkamCNT", "StatusRegistr1", "Oprogramu1", "Npovda2"})
+        EXPECT_NE(Command(*form, name), nullptr) << name;
+}
+
+TEST_F(MainWindow, HelpStandsAtTheRightEndAndTheWindowIsCentred) {
+    QApplication::setStyle("Fusion");
+    const auto form = Make();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QMenuBar* bar = form->menuBar();
+    const QWidget* helpBar = bar->cornerWidget(Qt::TopRightCorner);
+    ASSERT_TRUE(helpBar->isVisible());
+    const QRect help = helpBar->geometry();
+    EXPECT_GT(help.left(), bar->actionGeometry(Command(*form, "Konec2")).right());
+    EXPECT_GE(help.right(), bar->width() - 8);
+
+    const QPoint screenCentre = form->screen()->availableGeometry().center();
+    EXPECT_LE((form->frameGeometry().center() - screenCentre).manhattanLength(), 2);
+}
+
+TEST_F(MainWindow, FourStatusPanelsWithTheirTextsAndWidths) {
+    const auto form = Make();
+    auto* bar = form->findChild<TStatusBar*>("StatusBar1");
+    ASSERT_EQ(bar, form->StatusBar1());
+    ASSERT_EQ(bar->PanelCount(), 4);
+    const struct {
+        const char* text;
+        int width;
+    } panels[] = {{" Modul", 140}, {" Adresa", 80}, {" Rychlost", 120}, {"", 50}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Panel(*form, i), panels[i].text);
+        EXPECT_EQ(bar->findChild<QWidget*>(QString("StatusPanel%1").arg(i))->width(),
+                  panels[i].width);
+    }
+}
+
+TEST_F(MainWindow, RecordGetsDefaultsAndThenTheSettingsFile) {
+    const auto fresh = Make();
+    ASSERT_NE(fresh->Data(), nullptr);
+    EXPECT_EQ(fresh->Data()->ModuleName, "???");
+    EXPECT_EQ(fresh->Data()->Kind, ikSerial);
+
+    WriteFile(ini,
+              Utf8ToCp1250(
+                  "[Připojení]\r\nRozhraní=DX-1738\r\nAdresa=7\r\n[DX-1738]\r\nUDP port=6001\r\n"));
+    const auto loaded = Make();
+    EXPECT_EQ(loaded->Data()->Kind, ikLanConverter);
+    EXPECT_EQ(loaded->Data()->Address, 7);
+    EXPECT_EQ(loaded->Data()->UdpPort, 6001);
+    EXPECT_EQ(loaded->Data()->Speed, 9600);
+}
+
+TEST_F(MainWindow, CancelledConnectionDialogStillRewritesThePanels) {
+    const auto form = Make();
+    bool sawDialog = false;
+    OnModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormPripojeni*>(modal);
+        sawDialog = dialog != nullptr && dialog->parent() == form.get();
+        if (dialog)
+            QTest::mouseClick(dialog->ButtonCancel, Qt::LeftButton);
+        else
+            modal->close();
+    });
+    Command(*form, "Pipojen1")->trigger();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(Panel(*form, 0), " Modul  ???");
+    EXPECT_EQ(Panel(*form, 1), " Adresa  1");
+    EXPECT_EQ(Panel(*form, 2), " Rychlost  9600Bd");
+    EXPECT_EQ(Panel(*form, 3), "");
+    EXPECT_TRUE(fake::Calls().empty());
+}
+
+TEST_F(MainWindow, ConnectionShownAfterTheDialogAndReleasedOnceAtClose) {
+    const auto form = Make();
+    form->show();
+    OnModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormPripojeni*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->EditAddress->setText("12");
+        dialog->ComboSpeed->setCurrentIndex(7);
+        QTest::mouseClick(dialog->ButtonInit, Qt::LeftButton);
+        QTest::mouseClick(dialog->ButtonCancel, Qt::LeftButton);
+    });
+    Command(*form, "Pipojen1")->trigger();
+    EXPECT_EQ(Panel(*form, 0), " Modul  DX-614   v.3.00");
+    EXPECT_EQ(Panel(*form, 1), " Adresa  12");
+    EXPECT_EQ(Panel(*form, 2), " Rychlost  57600Bd");
+    ASSERT_TRUE(form->Data()->Connected);
+
+    Command(*form, "Konec2")->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->Data(), nullptr);
+    ASSERT_EQ(fake::CallsOf("Done").size(), 1u);
+    EXPECT_EQ(fake::CallsOf("Done")[0].args, std::vector<uint32_t>{0x1234});
+    const std::string text = IniText();
+    EXPECT_NE(text.find("Rozhraní=COMx"), std::string::npos) << text;
+    EXPECT_NE(text.find("Adresa=12"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rychlost=57600"), std::string::npos) << text;
+
+    form->close(); // a second close finds nothing left to do
+    EXPECT_EQ(fake::CallsOf("Done").size(), 1u);
+}
+
+TEST_F(MainWindow, ClosingWithoutConnectionWritesTheSettingsAndCallsNoDriver) {
+    const auto form = Make();
+    form->show();
+    form->close();
+    EXPECT_TRUE(fake::Calls().empty());
+    EXPECT_NE(IniText().find("Rozhraní=COMx"), std::string::npos);
+    EXPECT_NE(IniText().find("Číslo portu=1"), std::string::npos);
+}
+
+TEST_F(MainWindow, SettingsThatCannotBeWrittenAreReportedAndTheWindowStillCloses) {
+    WriteFile(dir / "not-a-folder", "x");
+    const auto file = dir / "not-a-folder" / "W_dx610.ini";
+    const auto form = Make({.settingsFile = file});
+    form->show();
+    QString message;
+    OnModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) message = box->text();
+        modal->close();
+    });
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->Data(), nullptr);
+    EXPECT_TRUE(message.startsWith("Nastavení programu nelze uložit do souboru\n"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(file.string()))) << message.toStdString();
+    EXPECT_TRUE(message.contains("Důvod: ")) << message.toStdString();
+}
+
+TEST_F(MainWindow, WithoutRecordTheCommandsDoNothingAndNothingIsSaved) {
+    const auto form = Make({.createRecord = [] { return std::unique_ptr<TData>(); }});
+    EXPECT_EQ(form->Data(), nullptr);
+    EXPECT_EQ(Panel(*form, 3), " Nelze vytvořit datové struktury programu");
+    auto sawModal = std::make_shared<bool>(false);
+    OnModal([sawModal](QWidget* modal) {
+        *sawModal = true;
+        modal->close();
+    });
+    Command(*form, "Pipojen1")->trigger();
+    EXPECT_EQ(Panel(*form, 0), " Modul");
+    form->close();
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    EXPECT_TRUE(fake::Calls().empty());
+    EXPECT_FALSE(*sawModal);
+}
+
+} // namespace
+} // namespace dxtest
