@@ -1,0 +1,51 @@
+#include "DriverFixture.h"
+
+#include "Crc16.h"
+#include "QLinkFrame.h"
+
+namespace drvtest {
+
+Bytes QLinkReply(uint8_t address, uint8_t command, uint8_t status, Bytes data5) {
+    dxwire::QLinkFrame f{dxwire::kQLinkReply, address, command, status, {}};
+    for (size_t i = 0; i < 5 && i < data5.size(); ++i)
+        f.data[i] = data5[i];
+    const auto a = dxwire::EncodeQLink(f);
+    return {a.begin(), a.end()};
+}
+
+Bytes WithCrc(Bytes body) {
+    const uint16_t crc = dxwire::Crc16(body.data(), body.size());
+    body.push_back(static_cast<uint8_t>(crc));
+    body.push_back(static_cast<uint8_t>(crc >> 8));
+    return body;
+}
+
+Bytes ModbusReply(uint8_t address, uint8_t command, uint8_t status, uint8_t d0, Bytes data) {
+    Bytes body{address,
+               69,
+               static_cast<uint8_t>(data.size() >> 8),
+               static_cast<uint8_t>(data.size()),
+               address,
+               command,
+               status,
+               d0};
+    body.insert(body.end(), data.begin(), data.end());
+    return WithCrc(body);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<Piece> InPieces(const Bytes& bytes, size_t size, std::chrono::milliseconds pause) {
+    std::vector<Piece> out;
+    for (size_t i = 0; i < bytes.size(); i += size)
+        out.push_back({Bytes(bytes.begin() + i, bytes.begin() + std::min(bytes.size(), i + size)),
+                       i == 0 ? std::chrono::milliseconds(0) : pause});
+    return out;
+}
+
+} // namespace drvtest

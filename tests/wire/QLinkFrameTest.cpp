@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "QLinkFrame.h"
+
+namespace {
+
+using dxwire::QLinkFrame;
+
+const QLinkFrame kRequest{dxwire::kQLinkRequest, 5, 102, 0, {0, 63, 63, 0, 0}};
+const QLinkFrame kReply{dxwire::kQLinkReply, 5, 102, 0, {0, 63, 63, 0x12, 0}};
+
+std::vector<uint8_t> Bytes(const QLinkFrame& f) {
+    const auto a = dxwire::EncodeQLink(f);
+    return {a.begin(), a.end()};
+}
+
+TEST(QLinkFrame, EncodesTheDocumentedBytes) {
+    // CRC-16/MODBUS of the first ten bytes, worked out apart from this code.
+    const std::vector<uint8_t> expected{0xA5, 0x51, 0x05, 0x66, 0x00, 0x00,
+                                        0x3F, 0x3F, 0x00, 0x00, 0x6D, 0x27};
+    EXPECT_EQ(Bytes(kRequest), expected);
+}
+
+TEST(QLinkFrame, DecodeRefusesDamage) {
+    const auto good = Bytes(kReply);
+    ASSERT_EQ(dxwire::DecodeQLink(good.data(), good.size()), kReply);
+    struct Damage {
+        size_t at;
+        uint8_t value;
+    };
+    for (const Damage d : {Damage{0, 0xA4}, {1, 0x53}, {2, 6}, {7, 0}, {10, 0}, {11, 0}}) {
+        auto bad = good;
+        bad[d.at] = d.value;
+        EXPECT_FALSE(dxwire::DecodeQLink(bad.data(), bad.size())) << "byte " << d.at;
+    }
+    EXPECT_FALSE(dxwire::DecodeQLink(good.data(), good.size() - 1));
+}
+
+// What arrives on the line, and the frames the deframer must find in it.
+struct DeframeCase {
+    const char* name;
+    std::vector<std::vector<uint8_t>> deliveries;
+    std::vector<QLinkFrame> frames;
+};
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> OneByOne(const std::vector<uint8_t>& bytes) {
+    std::vector<std::vector<uint8_t>> out;
+    for (uint8_t b : bytes)
+        out.push_back({b});
+    return out;
+}
+
+TEST(QLinkDeframer, FindsFramesAfterNoiseAndInPieces) {
+    const auto reply = Bytes(kReply);
+    const auto request = Bytes(kRequest);
+    auto damaged = reply;
+    damaged[8] ^= 0x40;
+    const std::vector<uint8_t> noise{0x00, 0xFF, 0xA5, 0x52, 0x05, 0x13};
+    // A start byte inside the frame it hides: the first candidate fails its CRC.
+    const std::vector<uint8_t> falseStart{0xA5, 0xA5};
+    const DeframeCase cases[] = {
+        {"whole", {reply}, {kReply}},
+        {"noise before", {Join({noise, reply})}, {kReply}},
+        {"false start", {Join({falseStart, reply})}, {kReply}},
+        {"byte by byte", OneByOne(Join({noise, reply})), {kReply}},
+        {"split in two",
+         {{reply.begin(), reply.begin() + 5}, {reply.begin() + 5, reply.end()}},
+         {kReply}},
+        {"damaged then good", {Join({damaged, reply})}, {kReply}},
+        {"two frames", {Join({request, reply})}, {kRequest, kReply}},
+        {"only noise", {noise, noise}, {}},
+    };
+    for (const auto& c : cases) {
+        dxwire::QLinkDeframer d;
+        std::vector<QLinkFrame> got;
+        for (const auto& piece : c.deliveries) {
+            d.Feed(piece.data(), piece.size());
+            while (auto f = d.Next())
+                got.push_back(*f);
+        }
+        EXPECT_EQ(got, c.frames) << c.name;
+    }
+}
+
+TEST(QLinkDeframer, DoesNotHoardNoise) {
+    dxwire::QLinkDeframer d;
+    const std::vector<uint8_t> noise(10000, 0xA5);
+    d.Feed(noise.data(), noise.size());
+    EXPECT_FALSE(d.Next());
+    EXPECT_LT(d.Pending(), dxwire::kQLinkFrameSize);
+    const auto reply = Bytes(kReply);
+    d.Feed(reply.data(), reply.size());
+    EXPECT_EQ(d.Next(), kReply);
+}
+
+} // namespace
