@@ -18,7 +18,7 @@ TEST_F(SettingsFile, MissingEmptyOrForeignFilesKeepEveryDefault) {
     big.replace(0, 40, "[Připojení]\r\nRozhraní=PCI-738\r\nAdresa=9\r\n");
     const std::string contents[] = {
         "",
-        std::string("\0\x01\xFF\x80[\x00]=\n\n", 12),
+        std::string("\0\x01\xFF\x80[\x00]=\n\n", 10),
         "[Připojení]\r\nAdresa=7\r\n",      // no "Rozhraní": nothing is read
         "Rozhraní=DX-1738\r\nAdresa=7\r\n", // keys outside their section
         big,
