@@ -50,10 +50,15 @@ LineState PtyLine::Current() const {
             s.speedCode = static_cast<int>(i);
             s.baud = kBauds[i];
         }
-    if (!(t.c_cflag & PARENB))
-        s.parity = 2;
+    // A Linux pseudo-terminal drops the parity-enable flag but keeps the odd flag and
+    // the stop bits. So: the odd flag means odd; two stop bits, which Modbus RTU asks
+    // for in place of a parity bit, mean none; anything else is taken for even.
+    if (t.c_cflag & PARODD)
+        s.parity = 1;
+    else if (t.c_cflag & PARENB)
+        s.parity = 0;
     else
-        s.parity = (t.c_cflag & PARODD) ? 1 : 0;
+        s.parity = (t.c_cflag & CSTOPB) ? 2 : 0;
     return s;
 }
 

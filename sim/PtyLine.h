@@ -13,7 +13,7 @@ namespace dxsim {
 // The line as the driver last set it up.
 struct LineState {
     int speedCode = -1; // position in the speed table; -1 for a speed not in it
-    uint8_t parity = 2; // as register 60 counts: 0 even, 1 odd, 2 none
+    uint8_t parity = 0; // as register 60 counts: 0 even, 1 odd, 2 none
     unsigned baud = 0;
 };
 
