@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +24,17 @@ constexpr SpeedEntry kSpeeds[] = {{300, B300},       {600, B600},      {1200, B1
                                   {2400, B2400},     {4800, B4800},    {9600, B9600},
                                   {19200, B19200},   {38400, B38400},  {57600, B57600},
                                   {115200, B115200}, {230400, B230400}};
+
+// Unix98 pseudo-terminal slaves (/dev/pts/N) have these device majors.
+constexpr unsigned kPtySlaveFirstMajor = 136;
+constexpr unsigned kPtySlaveMajors = 8;
+
+bool IsPseudoTerminal(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned major = ::major(st.st_rdev);
+    return major >= kPtySlaveFirstMajor && major < kPtySlaveFirstMajor + kPtySlaveMajors;
+}
 
 const SpeedEntry* FindSpeed(uint32_t baud) {
     for (const auto& s : kSpeeds)
@@ -98,10 +111,17 @@ uint32_t SerialLine::Configure(const SerialSettings& settings) {
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, speed->constant) != 0 || ::cfsetospeed(&tio, speed->constant) != 0)
         return code::BadLineSettings;
-    if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return code::PortSetupFailed;
-    // tcsetattr succeeds when any part of the request was taken: check the speed.
-    termios check{};
-    if (::tcgetattr(fd_, &check) != 0 || ::cfgetospeed(&check) != speed->constant)
+    // A pseudo-terminal has no wire and so no parity: its kernel driver drops PARENB,
+    // and the C library reports that as EINVAL although the rest was applied.
+    const bool pty = IsPseudoTerminal(fd_);
+    if (::tcsetattr(fd_, TCSANOW, &tio) != 0 && !(pty && errno == EINVAL))
+        return code::PortSetupFailed;
+    // tcsetattr succeeds when any part of the request was taken: check what matters.
+    termios got{};
+    if (::tcgetattr(fd_, &got) != 0) return code::PortSetupFailed;
+    tcflag_t mustHold = CSIZE | CSTOPB | PARODD | (pty ? 0 : PARENB);
+    if (::cfgetospeed(&got) != speed->constant ||
+        (got.c_cflag & mustHold) != (tio.c_cflag & mustHold))
         return code::PortSetupFailed;
     ::tcflush(fd_, TCIOFLUSH);
     return code::Ok;
