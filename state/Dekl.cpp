@@ -85,11 +85,19 @@ void SetDefaults(TData* data) {
 }
 
 std::filesystem::path SettingsFilePath() {
-    return ProgramFolder() / kFileName;
+    return SettingsFilePathFor(ProgramFolder());
+}
+
+std::filesystem::path SettingsFilePathFor(const std::filesystem::path& folder) {
+    if (FolderWritable(folder)) return folder / kFileName;
+    const auto user = UserConfigFolder();
+    return user.empty() ? folder / kFileName : user / kFileName;
 }
 
 void LoadSettings(TData* data) {
-    LoadSettings(data, SettingsFilePath());
+    const auto file = SettingsFilePath();
+    std::error_code ec;
+    LoadSettings(data, std::filesystem::exists(file, ec) ? file : ProgramFolder() / kFileName);
 }
 
 void LoadSettings(TData* data, const std::filesystem::path& file) {
@@ -128,6 +136,10 @@ SaveResult SaveSettings(const TData* data, const std::filesystem::path& file) {
         result.error = old.error;
         return result;
     }
+    std::error_code ec;
+    if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), ec) &&
+        file.parent_path() == UserConfigFolder())
+        std::filesystem::create_directories(file.parent_path(), ec);
     auto ini = IniDocument::Parse(old.bytes);
     const uint8_t kind = IsValidKind(data->Kind) ? data->Kind : uint8_t{ikSerial};
     ini.Set(Bytes(kMainSection), Bytes(kKindKey), kKindText[kind]);

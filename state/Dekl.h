@@ -56,10 +56,15 @@ struct TData {
 void SetDefaults(TData* data);
 
 // The settings file of this program: "W_dx610.ini" in the folder of the executable.
+// When that folder cannot be written (an installed program), the file lives in the
+// user's configuration folder instead ($XDG_CONFIG_HOME/w_dx610 or ~/.config/w_dx610),
+// so that the settings are still kept between runs.
 std::filesystem::path SettingsFilePath();
+std::filesystem::path SettingsFilePathFor(const std::filesystem::path& programFolder);
 
 // Reads the settings file over the record's current values: a missing file, section,
-// key or a value that is not a number leaves the field as it was.
+// key or a value that is not a number leaves the field as it was. Before the user's own
+// file exists, a file beside the executable serves as the preset.
 void LoadSettings(TData* data);
 void LoadSettings(TData* data, const std::filesystem::path& file);
 

@@ -162,3 +162,23 @@ TEST_F(SettingsFile, ASaveKeepsTheFilesPermissionsAndFollowsALink) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsFile, AProgramFolderThatCannotBeWrittenSendsTheFileToTheUsersFolder) {
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(dx::SettingsFilePathFor(dir.path()), dir / "W_dx610.ini");
+    const auto installed = dir / "no-such-program-folder";
+    const auto user = dx::SettingsFilePathFor(installed);
+    EXPECT_EQ(user, dir / "w_dx610" / "W_dx610.ini");
+    // The user's folder is made on the first save.
+    dx::TData d;
+    d.Address = 9;
+    ASSERT_TRUE(dx::SaveSettings(&d, user).ok());
+    dx::TData back;
+    dx::LoadSettings(&back, user);
+    EXPECT_EQ(back.Address, 9);
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
