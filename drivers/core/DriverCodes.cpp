@@ -45,7 +45,7 @@ constexpr CodeText kTexts[] = {
      "převodník USB nenalezen; připojte jej, nebo přidejte odkaz USB-1738 do složky portů"},
     {code::IsaBadBase, "neplatná bázová adresa karty ISA; zadejte 100h až 3F8h, násobek 8"},
     {code::IsaNoPermission, "přístup ke kartě ISA vyžaduje práva správce (root)"},
-    {code::IsaNoBus, "tento počítač nemá sběrnici ISA"},
+    {code::IsaNoBus, "tento počítač nebo jeho systém nedovoluje přístup ke sběrnici ISA"},
     {code::IsaAddressTaken, "bázovou adresu karty ISA používá jiné zařízení; zvolte jinou"},
     {code::IsaCardNotFound, "karta ISA na zadané bázové adrese nebyla nalezena"},
     {code::PciCardNotFound, "karta PCI nebyla nalezena; zkontrolujte, že je zasunutá"},

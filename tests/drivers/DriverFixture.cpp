@@ -1,6 +1,8 @@
 #include "DriverFixture.h"
 
 #include "Crc16.h"
+#include "InterfaceKinds.h"
+#include "LibraryLoader.h"
 #include "QLinkFrame.h"
 
 namespace drvtest {
@@ -11,6 +13,21 @@ Bytes QLinkReply(uint8_t address, uint8_t command, uint8_t status, Bytes data5) 
         f.data[i] = data5[i];
     const auto a = dxwire::EncodeQLink(f);
     return {a.begin(), a.end()};
+}
+
+DirectDriver::DirectDriver(unsigned kind) {
+    const dx::KindInfo* info = dx::FindKind(kind);
+    if (!info) return;
+    prefix_ = info->prefix;
+    library_ = dx::LoadLibraryFile(dx::LibraryFileName(*info));
+}
+
+DirectDriver::~DirectDriver() {
+    dx::UnloadLibrary(library_);
+}
+
+void* DirectDriver::Find(const char* suffix) const {
+    return dx::FindSymbol(library_, prefix_ + suffix);
 }
 
 Bytes WithCrc(Bytes body) {

@@ -53,6 +53,27 @@ struct Bound {
     uint32_t code = 0;
 };
 
+// A kind's library loaded on its own, for calling its entry points directly: several
+// lines of one library at once, which the program's single binding never opens.
+class DirectDriver {
+  public:
+    explicit DirectDriver(unsigned kind);
+    ~DirectDriver();
+    DirectDriver(const DirectDriver&) = delete;
+    DirectDriver& operator=(const DirectDriver&) = delete;
+
+    bool Loaded() const { return library_ != nullptr; }
+    // The entry point prefix + suffix, typed; nullptr when missing.
+    template <typename Fn> Fn Entry(const char* suffix) const {
+        return reinterpret_cast<Fn>(Find(suffix));
+    }
+
+  private:
+    void* Find(const char* suffix) const;
+    void* library_ = nullptr;
+    std::string prefix_;
+};
+
 // The request the examples use: address 5 reads configuration register 63.
 inline dx::TTransaction ReadRegister63() {
     return {5, 102, 0, 0, 63, 63, 0, 0, 0xEE};
