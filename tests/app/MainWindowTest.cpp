@@ -1,7 +1,9 @@
 // The main window: its title, menu and status bar, the record it keeps, the connection
 // command, and what closing it does with the settings file and an open driver.
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -208,7 +210,7 @@ TEST_F(MainWindow, ClosingWithoutConnectionWritesTheSettingsAndCallsNoDriver) {
 TEST_F(MainWindow, SettingsThatCannotBeWrittenAreReportedAndTheWindowStillCloses) {
     WriteFile(dir / "not-a-folder", "x");
     const auto file = dir / "not-a-folder" / "W_dx610.ini";
-    const auto form = Make({.settingsFile = file});
+    const auto form = Make({.settingsFile = file, .createRecord = {}});
     form->show();
     QString message;
     OnModal([&](QWidget* modal) {
@@ -225,7 +227,8 @@ TEST_F(MainWindow, SettingsThatCannotBeWrittenAreReportedAndTheWindowStillCloses
 }
 
 TEST_F(MainWindow, WithoutRecordTheCommandsDoNothingAndNothingIsSaved) {
-    const auto form = Make({.createRecord = [] { return std::unique_ptr<TData>(); }});
+    const auto form =
+        Make({.settingsFile = ini, .createRecord = [] { return std::unique_ptr<TData>(); }});
     EXPECT_EQ(form->Data(), nullptr);
     EXPECT_EQ(Panel(*form, 3), " Nelze vytvořit datové struktury programu");
     auto sawModal = std::make_shared<bool>(false);

@@ -39,16 +39,14 @@ TEST_F(ConnectionDialog, ListsCarryTheirTexts) {
     EXPECT_EQ(form->ButtonCancel->text(), "Cancel");
 }
 
-// Which parameter controls a kind shows, with their captions and values.
-struct RowCase {
-    int kind;
-    const char* label1;
-    const char* value1; // the first field's text, or the EUART choice
-    const char* label2;
-    const char* value2; // the second field's text, or the parity choice
-    const char* label3;
-    const char* value3;
-};
+// What a row shows: "caption=value" from the one field visible in it, "" when the row
+// is hidden, and a mark when the field and the list in its place are both visible.
+QString Row(const QLabel* label, const QLineEdit* edit, const QComboBox* list = nullptr) {
+    const bool editShown = edit->isVisible(), listShown = list && list->isVisible();
+    if (!label->isVisible()) return editShown || listShown ? "field without caption" : "";
+    if (editShown == listShown) return "not one field";
+    return label->text() + "=" + (editShown ? edit->text() : list->currentText());
+}
 
 TEST_F(ConnectionDialog, EveryKindShowsItsParameterRowsFilledFromTheRecord) {
     data.ComPort = 7;
@@ -58,38 +56,26 @@ TEST_F(ConnectionDialog, EveryKindShowsItsParameterRowsFilledFromTheRecord) {
     data.UdpTimeout = 3000;
     data.Parity = 1;
     data.EuartIndex = 2;
-    const RowCase cases[] = {
-        {ikSerial, "Číslo portu COMx", "7", nullptr, nullptr, nullptr, nullptr},
-        {ikIsaCard, "Bázová adresa PCI-738", "2A0h", nullptr, nullptr, nullptr, nullptr},
-        {ikPciCard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {ikUsbConverter, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-        {ikLanConverter, "IP adresa", "10.1.2.3", "UDP port", "6000", "UDP timeout", "3000"},
-        {ikSerialModbus, "Číslo portu COMx", "7", "Parita", "lichá", nullptr, nullptr},
-        {ikPciCardU, "Řadič EUART", "EUART3", nullptr, nullptr, nullptr, nullptr},
+    const struct {
+        int kind;
+        QString row1, row2, row3;
+    } cases[] = {
+        {ikSerial, "Číslo portu COMx=7", "", ""},
+        {ikIsaCard, "Bázová adresa PCI-738=2A0h", "", ""},
+        {ikPciCard, "", "", ""},
+        {ikUsbConverter, "", "", ""},
+        {ikLanConverter, "IP adresa=10.1.2.3", "UDP port=6000", "UDP timeout=3000"},
+        {ikSerialModbus, "Číslo portu COMx=7", "Parita=lichá", ""},
+        {ikPciCardU, "Řadič EUART=EUART3", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         data.Kind = static_cast<uint8_t>(c.kind);
         Open();
-        const bool euart = c.kind == ikPciCardU;
-        const bool parity = c.kind == ikSerialModbus;
         EXPECT_EQ(form->ComboInterface->currentIndex(), c.kind);
-        EXPECT_EQ(form->LabelParam1->isVisible(), c.label1 != nullptr);
-        EXPECT_EQ(form->EditParam1->isVisible(), c.label1 != nullptr && !euart);
-        EXPECT_EQ(form->ComboEuart->isVisible(), euart);
-        EXPECT_EQ(form->LabelParam2->isVisible(), c.label2 != nullptr);
-        EXPECT_EQ(form->EditParam2->isVisible(), c.label2 != nullptr && !parity);
-        EXPECT_EQ(form->ComboParity->isVisible(), parity);
-        EXPECT_EQ(form->LabelParam3->isVisible(), c.label3 != nullptr);
-        EXPECT_EQ(form->EditParam3->isVisible(), c.label3 != nullptr);
-        if (c.label1) EXPECT_EQ(form->LabelParam1->text(), c.label1);
-        if (c.label1 && !euart) EXPECT_EQ(form->EditParam1->text(), c.value1);
-        if (euart) EXPECT_EQ(form->ComboEuart->currentText(), c.value1);
-        if (c.label2) EXPECT_EQ(form->LabelParam2->text(), c.label2);
-        if (c.label2 && !parity) EXPECT_EQ(form->EditParam2->text(), c.value2);
-        if (parity) EXPECT_EQ(form->ComboParity->currentText(), c.value2);
-        if (c.label3) EXPECT_EQ(form->LabelParam3->text(), c.label3);
-        if (c.label3) EXPECT_EQ(form->EditParam3->text(), c.value3);
+        EXPECT_EQ(Row(form->LabelParam1, form->EditParam1, form->ComboEuart), c.row1);
+        EXPECT_EQ(Row(form->LabelParam2, form->EditParam2, form->ComboParity), c.row2);
+        EXPECT_EQ(Row(form->LabelParam3, form->EditParam3), c.row3);
     }
 }
 
