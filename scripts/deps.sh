@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libgtest-dev
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do

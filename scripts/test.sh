@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, headless: once as built for use, and once
-# more built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test, headless: once as built for use, once more
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and then each fuzz target
+# for a short, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -14,3 +15,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDX_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DDX_FUZZ=ON -DDX_BUILD_GUI=OFF -DDX_BUILD_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target dxfuzz
+ctest --test-dir build-fuzz -L fuzz --output-on-failure -j "$jobs"

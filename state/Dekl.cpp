@@ -104,7 +104,12 @@ void LoadSettings(TData* data, const std::filesystem::path& file) {
     if (!data) return;
     const auto content = ReadSmallFile(file);
     if (content.error) return;
-    const auto ini = IniDocument::Parse(content.bytes);
+    LoadSettingsText(data, content.bytes);
+}
+
+void LoadSettingsText(TData* data, std::string_view bytes) {
+    if (!data) return;
+    const auto ini = IniDocument::Parse(bytes);
     const auto kindText = ini.Get(Bytes(kMainSection), Bytes(kKindKey));
     if (!kindText) return;
 

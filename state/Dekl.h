@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "InterfaceKind.h"
@@ -67,6 +68,8 @@ std::filesystem::path SettingsFilePathFor(const std::filesystem::path& programFo
 // file exists, a file beside the executable serves as the preset.
 void LoadSettings(TData* data);
 void LoadSettings(TData* data, const std::filesystem::path& file);
+// The same, from the bytes of a settings file.
+void LoadSettingsText(TData* data, std::string_view bytes);
 
 // What became of a save: the file written (or meant to be) and, on failure, why.
 struct SaveResult {
