@@ -8,11 +8,19 @@
 #include <QScreen>
 #include <new>
 
+#include "NastavAdr.h"
+#include "NastavDIN.h"
+#include "NastavDOUT.h"
+#include "OkamCNT.h"
+#include "OkamDIN.h"
+#include "OkamDOUT.h"
 #include "Pripojeni.h"
 #include "QtText.h"
+#include "RestartModulu.h"
 #include "Rxxx738.h"
 #include "SaveFailure.h"
 #include "ShowDialog.h"
+#include "StatReg.h"
 #include "StatusPanels.h"
 
 namespace dx {
@@ -105,12 +113,16 @@ void TForm1::FormCreate() {
         return;
     }
     SetDefaults(data_.get());
-    LoadSettings(data_.get(), setup_.settingsFile);
+    if (setup_.settingsFile)
+        LoadSettings(data_.get(), *setup_.settingsFile);
+    else
+        LoadSettings(data_.get());
 }
 
 void TForm1::FormClose() {
     if (!data_) return;
-    const SaveResult saved = SaveSettings(data_.get(), setup_.settingsFile);
+    const SaveResult saved = setup_.settingsFile ? SaveSettings(data_.get(), *setup_.settingsFile)
+                                                 : SaveSettings(data_.get());
     if (data_->Connected && data_->DriverHandle != 0) {
         uint32_t handle = data_->DriverHandle; // the copy the release may change
         ReleaseDriver(data_->Kind, handle);
@@ -142,21 +154,43 @@ void TForm1::ShowConnectionPanels() {
     statusBar_->SetPanelText(PanelSpeed, " Rychlost  " + QString::number(data_->Speed) + "Bd");
 }
 
+// Each command runs its dialog on the record; without a record it does nothing.
+template <typename Form> void TForm1::RunDialog() {
+    if (data_) ShowDialog<Form>(this, data_.get());
+}
+
 void TForm1::Pipojen1Click() {
     if (!data_) return;
-    ShowDialog<TFormPripojeni>(this, data_.get());
+    RunDialog<TFormPripojeni>();
     ShowConnectionPanels();
 }
 
-// The dialogs of these commands are added to the program as they are finished.
-void TForm1::NastavAdresaRychlost1Click() {}
-void TForm1::NastavDIN1Click() {}
-void TForm1::NastavDOUT1Click() {}
-void TForm1::RestartModulu1Click() {}
-void TForm1::OkamDIN1Click() {}
-void TForm1::OkamDOUT1Click() {}
-void TForm1::OkamCNTClick() {}
-void TForm1::StatusRegistr1Click() {}
+void TForm1::NastavAdresaRychlost1Click() {
+    RunDialog<TFormNastavAdr>();
+}
+void TForm1::NastavDIN1Click() {
+    RunDialog<TFormNastavDIN>();
+}
+void TForm1::NastavDOUT1Click() {
+    RunDialog<TFormNastavDOUT>();
+}
+void TForm1::RestartModulu1Click() {
+    RunDialog<TFormRestartModulu>();
+}
+void TForm1::OkamDIN1Click() {
+    RunDialog<TForm11>();
+}
+void TForm1::OkamDOUT1Click() {
+    RunDialog<TForm9>();
+}
+void TForm1::OkamCNTClick() {
+    RunDialog<TFormOkamCNT>();
+}
+void TForm1::StatusRegistr1Click() {
+    RunDialog<TForm15>();
+}
+
+// The about box and the help document come with the about box's own unit.
 void TForm1::Oprogramu1Click() {}
 void TForm1::Npovda2Click() {}
 

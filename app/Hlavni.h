@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Dekl.h"
 
@@ -20,7 +21,7 @@ class TStatusBar;
 // Where the main window keeps its settings and how it makes its record; the program
 // uses the defaults, tests put the settings file into a folder of their own.
 struct TForm1Setup {
-    std::filesystem::path settingsFile = SettingsFilePath();
+    std::optional<std::filesystem::path> settingsFile;    // empty: the program's own
     std::function<std::unique_ptr<TData>()> createRecord; // empty: a plain new record
 };
 
@@ -58,6 +59,7 @@ class TForm1 : public QMainWindow {
   private:
     void BuildMenu();
     void ShowConnectionPanels();
+    template <typename Form> void RunDialog();
 
     TForm1Setup setup_;
     std::unique_ptr<TData> data_;

@@ -2,6 +2,7 @@
 // command, and what closing it does with the settings file and an open driver.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,8 +49,7 @@ class MainWindow : public ::testing::Test {
         fake::SetResponder(IdentificationReply);
     }
     std::unique_ptr<TForm1> Make(TForm1Setup setup = {}) {
-        if (setup.settingsFile.empty() || setup.settingsFile == SettingsFilePath())
-            setup.settingsFile = ini;
+        if (!setup.settingsFile) setup.settingsFile = ini;
         return std::make_unique<TForm1>(nullptr, std::move(setup));
     }
     static QString Panel(const TForm1& form, int i) { return form.StatusBar1()->PanelText(i); }
@@ -164,6 +164,40 @@ TEST_F(MainWindow, CancelledConnectionDialogStillRewritesThePanels) {
     EXPECT_EQ(Panel(*form, 1), " Adresa  1");
     EXPECT_EQ(Panel(*form, 2), " Rychlost  9600Bd");
     EXPECT_EQ(Panel(*form, 3), "");
+    EXPECT_TRUE(fake::Calls().empty());
+}
+
+TEST_F(MainWindow, EveryDialogCommandOpensItsDialogOwnedByTheMainWindow) {
+    const struct {
+        const char* command;
+        const char* dialog;
+    } cases[] = {
+        {"NastavAdresaRychlost1", "dx::TFormNastavAdr"},
+        {"NastavDIN1", "dx::TFormNastavDIN"},
+        {"NastavDOUT1", "dx::TFormNastavDOUT"},
+        {"RestartModulu1", "dx::TFormRestartModulu"},
+        {"OkamDIN1", "dx::TForm11"},
+        {"OkamDOUT1", "dx::TForm9"},
+        {"OkamCNT", "dx::TFormOkamCNT"},
+        {"StatusRegistr1", "dx::TForm15"},
+    };
+    const auto form = Make();
+    form->show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        QString opened;
+        bool owned = false;
+        OnModal([&](QWidget* modal) {
+            opened = modal->metaObject()->className();
+            owned = modal->parent() == form.get();
+            modal->close();
+        });
+        Command(*form, c.command)->trigger();
+        EXPECT_EQ(opened, c.dialog);
+        EXPECT_TRUE(owned);
+        // Destroyed once closed: nothing of it stays with the main window.
+        EXPECT_TRUE(form->findChildren<QDialog*>().isEmpty());
+    }
     EXPECT_TRUE(fake::Calls().empty());
 }
 
