@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <new>
 
+#include "About.h"
+#include "HelpDocument.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
 #include "NastavDOUT.h"
@@ -190,9 +192,14 @@ void TForm1::StatusRegistr1Click() {
     RunDialog<TForm15>();
 }
 
-// The about box and the help document come with the about box's own unit.
-void TForm1::Oprogramu1Click() {}
-void TForm1::Npovda2Click() {}
+// The about box needs no record.
+void TForm1::Oprogramu1Click() {
+    ShowDialog<TFormOProgramu>(this);
+}
+
+void TForm1::Npovda2Click() {
+    OpenHelpDocument(this);
+}
 
 void TForm1::Konec2Click() {
     close();

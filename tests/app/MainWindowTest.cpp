@@ -180,6 +180,7 @@ TEST_F(MainWindow, EveryDialogCommandOpensItsDialogOwnedByTheMainWindow) {
         {"OkamDOUT1", "dx::TForm9"},
         {"OkamCNT", "dx::TFormOkamCNT"},
         {"StatusRegistr1", "dx::TForm15"},
+        {"Oprogramu1", "dx::TFormOProgramu"},
     };
     const auto form = Make();
     form->show();
