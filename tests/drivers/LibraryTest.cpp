@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 #include "Cp1250.h"
 #include "DriverCodes.h"
 #include "DriverFixture.h"
+#include "InterfaceKinds.h"
 #include "ModuleStatus.h"
 #include "dx_driver_abi.h"
 
@@ -37,6 +39,28 @@ TEST(DriverCodes, OneTableOfUniqueCodesInTheirRange) {
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '?'),
                   std::count(t.text, t.text + std::strlen(t.text), '?'))
             << t.text;
+    }
+}
+
+TEST(DriverLibraries, ExportOnlyTheirSevenEntryPoints) {
+    for (unsigned kind = 0; kind < 7; ++kind) {
+        const dx::KindInfo* info = dx::FindKind(kind);
+        const std::string file = std::string(DX_REAL_DRIVER_DIR) + "/" + dx::LibraryFileName(*info);
+        FILE* nm = ::popen(("nm -D --defined-only '" + file + "' 2>/dev/null").c_str(), "r");
+        ASSERT_NE(nm, nullptr);
+        std::set<std::string> names;
+        char line[512];
+        while (std::fgets(line, sizeof line, nm)) {
+            std::istringstream fields(line);
+            std::string address, type, name;
+            if (fields >> address >> type >> name) names.insert(name);
+        }
+        if (::pclose(nm) != 0 && names.empty()) GTEST_SKIP() << "nm (binutils) is needed";
+        std::set<std::string> expected;
+        for (const char* suffix :
+             {"_Version", "_Init", "_SetConfig", "_GetConfig", "_Send", "_Done", "_Error"})
+            expected.insert(std::string(info->prefix) + suffix);
+        EXPECT_EQ(names, expected) << file;
     }
 }
 

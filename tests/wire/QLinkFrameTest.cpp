@@ -21,6 +21,9 @@ TEST(QLinkFrame, EncodesTheDocumentedBytes) {
     const std::vector<uint8_t> expected{0xA5, 0x51, 0x05, 0x66, 0x00, 0x00,
                                         0x3F, 0x3F, 0x00, 0x00, 0x6D, 0x27};
     EXPECT_EQ(Bytes(kRequest), expected);
+    const std::vector<uint8_t> reply{0xA5, 0x52, 0x05, 0x66, 0x00, 0x00,
+                                     0x3F, 0x3F, 0x12, 0x00, 0x75, 0x77};
+    EXPECT_EQ(Bytes(kReply), reply);
 }
 
 TEST(QLinkFrame, DecodeRefusesDamage) {
