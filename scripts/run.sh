@@ -9,17 +9,20 @@
 #   ./scripts/run.sh --module 1,proto=modbus --com 8    a Modbus RTU module on COM8
 # Without a --module of its own the virtual module is one DX-610 at address 1.
 #
-#   DX_SIM_UDP_PORT  the UDP port of the virtual module (default 47610)
+#   DX_SIM_UDP_PORT             the UDP port of the virtual module (default 47610)
+#   DX_BUILD_DIR                the build folder (default build)
+#   CMAKE_BUILD_PARALLEL_LEVEL  build jobs (default: one per processor)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build="$root/build"
+build="${DX_BUILD_DIR:-$root/build}"
 run="$build/run"
 port="${DX_SIM_UDP_PORT:-47610}"
 
 ./scripts/deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)" --target W_dx610 dxdrivers dx61x-sim
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --build "$build" --target W_dx610 dxdrivers dx61x-sim
 
 # The run folder: the program, its driver libraries beside it, and its settings file
 # (Windows-1250, as the program reads it).
