@@ -1,0 +1,159 @@
+#include "Snapshots.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <stdexcept>
+
+#include "About.h"
+#include "HelpDocument.h"
+#include "Hlavni.h"
+#include "NastavAdr.h"
+#include "NastavDIN.h"
+#include "NastavDOUT.h"
+#include "OkamCNT.h"
+#include "OkamDIN.h"
+#include "OkamDOUT.h"
+#include "Pripojeni.h"
+#include "RestartModulu.h"
+#include "StatReg.h"
+#include "VirtualBus.h"
+
+namespace dxguide {
+namespace {
+
+// Where the pictures go and which ones were written.
+class Album {
+  public:
+    explicit Album(const QString& folder) : folder_(folder) {}
+
+    void Take(QWidget& window, const QString& name) {
+        QCoreApplication::processEvents();
+        const QString file = name + ".png";
+        if (!window.grab().save(QDir(folder_).filePath(file)))
+            throw std::runtime_error("cannot write " + file.toStdString());
+        files_ << file;
+    }
+    const QStringList& Files() const { return files_; }
+
+  private:
+    QString folder_;
+    QStringList files_;
+};
+
+template <typename T> T* Child(QWidget& window, const char* name) {
+    auto* child = window.findChild<T*>(name);
+    if (!child)
+        throw std::runtime_error(std::string("no control ") + name + " in " +
+                                 window.objectName().toStdString());
+    return child;
+}
+
+// The check box of a window whose caption is the given text.
+QCheckBox* CheckBoxNamed(QWidget& window, const QString& text) {
+    for (auto* box : window.findChildren<QCheckBox*>())
+        if (box->text() == text) return box;
+    throw std::runtime_error("no check box " + text.toStdString());
+}
+
+// Fills the connection dialog for the virtual module on UDP, opens the connection and
+// grabs the dialog with its outcome.
+void ConnectAndTake(dx::TFormPripojeni& form, uint16_t port, Album& album) {
+    form.ComboInterface->setCurrentIndex(4); // the LAN converter
+    form.ComboInterfaceChange();
+    form.EditParam1->setText("127.0.0.1");
+    form.EditParam2->setText(QString::number(port));
+    form.EditParam3->setText("2000");
+    form.EditAddress->setText("1");
+    form.ComboSpeed->setCurrentIndex(4); // 9600 Bd
+    form.ButtonInitClick();
+    album.Take(form, "pripojeni");
+}
+
+// Shows a dialog on the record, lets act drive it, grabs it and closes it.
+template <typename Form, typename Act>
+void TakeDialog(dx::TForm1& main, const QString& name, Album& album, Act act) {
+    Form form(&main);
+    form.SetData(main.Data());
+    form.show();
+    act(form);
+    album.Take(form, name);
+    form.close();
+}
+
+} // namespace
+
+QStringList RenderSnapshots(const QString& folder) {
+    QDir().mkpath(folder);
+    Album album(folder);
+
+    // One DX-610 at address 1 with something to show: inputs, a status bit.
+    dxsim::VirtualBus bus;
+    auto& module = bus.AddModule({.address = 1, .model = 610});
+    module.SetInputs(0b0101);
+    const uint16_t port = bus.ServeUdp();
+
+    // The main window keeps its settings in a folder of its own.
+    QTemporaryDir settings;
+    dx::TForm1Setup setup;
+    setup.settingsFile = std::filesystem::path(settings.filePath("W_dx610.ini").toStdString());
+    dx::TForm1 main(nullptr, setup);
+    main.show();
+
+    // The connection dialog runs modally from the menu command, as for a user.
+    bool connected = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<dx::TFormPripojeni*>(QApplication::activeModalWidget());
+        if (!form) return;
+        ConnectAndTake(*form, port, album);
+        connected = main.Data() && main.Data()->Connected;
+        form->reject();
+    });
+    main.Pipojen1Click();
+    if (!connected) throw std::runtime_error("the virtual module could not be reached");
+    album.Take(main, "hlavni-okno");
+
+    TakeDialog<dx::TFormNastavAdr>(main, "nastav-adr", album, [](auto& f) { f.Button2Click(); });
+    TakeDialog<dx::TFormNastavDIN>(main, "nastav-din", album, [](auto& f) { f.Button2Click(); });
+    TakeDialog<dx::TFormNastavDOUT>(main, "nastav-dout", album, [](auto& f) { f.Button2Click(); });
+    TakeDialog<dx::TFormRestartModulu>(main, "restart", album, [](auto&) {});
+    TakeDialog<dx::TForm11>(main, "okam-din", album, [](auto& f) { f.Timer1Timer(); });
+    TakeDialog<dx::TForm9>(main, "okam-dout", album, [](auto& f) {
+        CheckBoxNamed(f, "DOUT0")->setChecked(true);
+        CheckBoxNamed(f, "DOUT2")->setChecked(true);
+        f.Button1Click();
+    });
+    TakeDialog<dx::TFormOkamCNT>(main, "okam-cnt", album, [&module](auto& f) {
+        f.Timer1Timer();  // learns the run states first
+        f.Button1Click(); // start CNT0 and CNT1
+        f.Button2Click();
+        f.Timer1Timer();
+        for (int edge = 0; edge < 14; ++edge)
+            module.SetInputs(edge % 2 ? 0b0011 : 0b0000);
+        f.Timer1Timer();
+    });
+    module.SetStatusBits(dxsim::status_bit::FN);
+    TakeDialog<dx::TForm15>(main, "status-registr", album, [](auto& f) { f.Timer1Timer(); });
+
+    dx::TFormOProgramu about(&main);
+    about.show();
+    album.Take(about, "o-programu");
+
+    QMessageBox missing(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                        dx::kHelpMissingText, QMessageBox::Ok, &main);
+    missing.show();
+    album.Take(missing, "napoveda-chybi");
+    missing.close();
+
+    main.close();
+    return album.Files();
+}
+
+} // namespace dxguide

@@ -1,0 +1,38 @@
+// The user guide's build tool: renders the program's real windows to pictures and
+// turns the guide's Markdown source into W_dx610_Napoveda.pdf with them.
+//
+//   dxguide <guide.md> <picture folder> <output.pdf>   pictures, then the PDF
+//   dxguide --pictures <folder>                        pictures only (for the README)
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "GuidePdf.h"
+#include "Hlavni.h"
+#include "Snapshots.h"
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    dx::SetApplicationTitle();
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    try {
+        if (args.size() == 2 && args[0] == "--pictures") {
+            dxguide::RenderSnapshots(args[1]);
+            return 0;
+        }
+        if (args.size() != 3) {
+            std::fprintf(stderr, "usage: dxguide <guide.md> <picture folder> <output.pdf>\n"
+                                 "       dxguide --pictures <folder>\n");
+            return 2;
+        }
+        dxguide::RenderSnapshots(args[1]);
+        const QStringList sections = dxguide::WriteGuidePdf(args[0], args[1], args[2]);
+        std::printf("%s: %lld sections\n", qPrintable(args[2]), qlonglong(sections.size()));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dxguide: %s\n", e.what());
+        return 1;
+    }
+}

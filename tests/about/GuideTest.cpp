@@ -1,0 +1,113 @@
+// The built user guide W_dx610_Napoveda.pdf: every window of the program has a section
+// that begins a page, headed by the window's own caption, with a picture on that page.
+// The PDF's text and pictures are read back with poppler's pdftotext and pdfimages.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+#include "About.h"
+#include "NastavAdr.h"
+#include "NastavDIN.h"
+#include "NastavDOUT.h"
+#include "OkamCNT.h"
+#include "OkamDIN.h"
+#include "OkamDOUT.h"
+#include "Pripojeni.h"
+#include "RestartModulu.h"
+#include "StatReg.h"
+
+namespace {
+
+const QString kPdf = DX_BINARY_DIR "/docs/W_dx610_Napoveda.pdf";
+
+QString RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(-1)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString Simplified(const QString& text) {
+    return text.simplified();
+}
+
+// The first line of text of every page, in page order (page 1 first).
+QStringList PageHeads() {
+    QStringList heads;
+    for (const QString& page : RunTool("pdftotext", {"-enc", "UTF-8", kPdf, "-"}).split('\f')) {
+        QString head;
+        for (const QString& line : page.split('\n'))
+            if (!line.trimmed().isEmpty()) {
+                head = Simplified(line);
+                break;
+            }
+        heads << head;
+    }
+    return heads;
+}
+
+// The pages that hold at least one picture.
+std::set<int> PagesWithPictures() {
+    std::set<int> pages;
+    const QStringList lines = RunTool("pdfimages", {"-list", kPdf}).split('\n');
+    for (const QString& line : lines.mid(2)) { // two header lines
+        bool ok = false;
+        const int page = line.section(' ', 0, 0, QString::SectionSkipEmpty).toInt(&ok);
+        if (ok) pages.insert(page);
+    }
+    return pages;
+}
+
+template <typename Form> QString CaptionOf() {
+    Form form;
+    return Simplified(form.windowTitle());
+}
+
+struct Section {
+    const char* window;
+    std::function<QString()> heading;
+};
+
+TEST(Guide, EveryWindowHasAPageOfItsOwnWithItsPicture) {
+    const QStringList heads = PageHeads();
+    const std::set<int> pictures = PagesWithPictures();
+    ASSERT_GT(heads.size(), 1);
+
+    const Section sections[] = {
+        {"main window", [] { return QString::fromUtf8("Hlavní okno"); }},
+        {"TFormPripojeni", CaptionOf<dx::TFormPripojeni>},
+        {"TFormNastavAdr", CaptionOf<dx::TFormNastavAdr>},
+        {"TFormNastavDIN", CaptionOf<dx::TFormNastavDIN>},
+        {"TFormNastavDOUT", CaptionOf<dx::TFormNastavDOUT>},
+        {"TFormRestartModulu", CaptionOf<dx::TFormRestartModulu>},
+        {"TForm11", CaptionOf<dx::TForm11>},
+        {"TForm9", CaptionOf<dx::TForm9>},
+        {"TFormOkamCNT", CaptionOf<dx::TFormOkamCNT>},
+        {"TForm15", CaptionOf<dx::TForm15>},
+        {"TFormOProgramu", CaptionOf<dx::TFormOProgramu>},
+    };
+    for (const auto& s : sections) {
+        const QString heading = s.heading();
+        ASSERT_FALSE(heading.isEmpty()) << s.window;
+        const int index = heads.indexOf(heading);
+        EXPECT_GE(index, 0) << s.window << ": no page begins with " << heading.toStdString();
+        if (index >= 0) {
+            EXPECT_TRUE(pictures.count(index + 1)) << s.window << ": no picture";
+        }
+    }
+}
+
+TEST(Guide, NamesTheMissingDocumentMessageAndTheVirtualModule) {
+    const QString text = Simplified(RunTool("pdftotext", {"-enc", "UTF-8", kPdf, "-"}));
+    for (const char* phrase : {"Nenalezen soubor W_dx610_Napoveda.pdf", "dx61x-sim",
+                               "Připojení úspěšně inicializováno. Připojen modul DX-610 v.3.00",
+                               "COM17 až COM32", "dialout"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
+}
+
+} // namespace
