@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libgtest-dev
   clang libclang-rt-dev
+  fonts-dejavu-core poppler-utils desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do
