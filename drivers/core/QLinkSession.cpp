@@ -7,7 +7,7 @@
 namespace dxdrv {
 
 bool IsSupportedTimeout(uint32_t ms) {
-    return ms >= 1 && ms <= 60'000;
+    return ms >= 1 && ms <= 65'535;
 }
 
 QLinkSession::QLinkSession(std::unique_ptr<SerialLine> line) : serial_(line.get()) {

@@ -29,7 +29,7 @@ class QLinkSession : public Session {
     std::optional<std::chrono::milliseconds> fixedTimeout_;
 };
 
-// A time-out _SetConfig may give: 1 ms to one minute.
+// A reply time-out a line takes: 1 ms to 65535 ms, the largest the LAN block can carry.
 bool IsSupportedTimeout(uint32_t ms);
 
 } // namespace dxdrv

@@ -26,6 +26,7 @@ TEST_F(DriverTest, LanBlockIsChecked) {
     struct Case {
         const char* ip;
         uint32_t port, version, code;
+        uint32_t timeout = 1000;
     };
     const Case cases[] = {
         {"", 5000, 4, code::BadIpAddress},           {"abc", 5000, 4, code::BadIpAddress},
@@ -37,7 +38,7 @@ TEST_F(DriverTest, LanBlockIsChecked) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ip);
-        Bound driver(kLan, LanBlock(c.ip, c.port, 1000, c.version));
+        Bound driver(kLan, LanBlock(c.ip, c.port, c.timeout, c.version));
         EXPECT_EQ(driver.code, c.code);
         if (c.code != 0) {
             EXPECT_EQ(dx::StatusMessage(kLan, c.code), dxdrv::TextOfCode(c.code));
