@@ -108,6 +108,7 @@ TFormOkamCNT::TFormOkamCNT(QWidget* owner) : QDialog(owner) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollInterval);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may run up to 5 % early or late
     connect(Timer1, &QTimer::timeout, this, &TFormOkamCNT::Timer1Timer);
 
     FormCreate();

@@ -42,6 +42,7 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollInterval);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may run up to 5 % early or late
     connect(Timer1, &QTimer::timeout, this, &TForm11::Timer1Timer);
 
     FormCreate();

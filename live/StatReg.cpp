@@ -74,6 +74,7 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollInterval);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may run up to 5 % early or late
     connect(Timer1, &QTimer::timeout, this, &TForm15::Timer1Timer);
 
     FormCreate();
