@@ -30,7 +30,8 @@ class VirtualBus {
     VirtualBus(const VirtualBus&) = delete;
     VirtualBus& operator=(const VirtualBus&) = delete;
 
-    // Adds a module; it lives as long as the bus. Safe while the bus serves.
+    // Adds a module; it lives as long as the bus. Safe while the bus serves. Throws
+    // std::invalid_argument for a setup no module can have (see VirtualModule).
     VirtualModule& AddModule(const ModuleSetup& setup);
     // The first module that answers under this address now; nullptr when none does.
     VirtualModule* Find(uint8_t activeAddress);

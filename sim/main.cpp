@@ -99,6 +99,8 @@ int Run(const dxsim::Options& o) {
                             : "running; SIGINT or SIGTERM stops\n");
     dxsim::Console console(bus);
     RunConsole(console, o.console, signalRead.Get());
+    gSignalPipe =
+        -1; // the pipe closes before long; a late signal must not write into a reused descriptor
     std::cout << "\nstopping\n";
     return 0;
 }

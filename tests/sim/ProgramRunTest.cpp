@@ -1,0 +1,189 @@
+// The dx61x-sim program as a person runs it: it says where it listens, serves there,
+// obeys its console, and stops cleanly (COM link removed) at the end of its input, on
+// SIGINT and on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "ComPortMap.h"
+#include "QLinkFrame.h"
+#include "TempDir.h"
+#include "UniqueFd.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgram = std::string(DX_REAL_DRIVER_DIR) + "/dx61x-sim";
+
+// The program with pipes on its standard input and output; killed if a test leaves it.
+class Running {
+  public:
+    explicit Running(std::vector<std::string> args) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), kProgram);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = dxsim::UniqueFd(in[1]);
+        stdout_ = dxsim::UniqueFd(out[0]);
+    }
+    ~Running() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+
+    // Reads the output until the pattern matches it; the first group, or nothing after
+    // the time-out.
+    std::optional<std::string> WaitFor(const std::string& pattern,
+                                       std::chrono::milliseconds within = 5s) {
+        const std::regex re(pattern);
+        const auto end = Clock::now() + within;
+        while (true) {
+            std::smatch m;
+            if (std::regex_search(output_, m, re)) {
+                std::string found = m.size() > 1 ? m[1].str() : m[0].str();
+                output_ = m.suffix();
+                return found;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{stdout_.Get(), POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char buf[512];
+            const ssize_t n = ::read(stdout_.Get(), buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            output_.append(buf, static_cast<size_t>(n));
+        }
+    }
+    void Type(const std::string& line) {
+        ASSERT_EQ(::write(stdin_.Get(), line.data(), line.size()), ssize_t(line.size()));
+    }
+    void CloseInput() { stdin_.Reset(); }
+    void Signal(int signal) { ::kill(pid_, signal); }
+    // The exit code, or -1 when it did not exit by itself in time.
+    int WaitExit(std::chrono::milliseconds within = 5s) {
+        const auto end = Clock::now() + within;
+        while (Clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    dxsim::UniqueFd stdin_, stdout_;
+    std::string output_;
+};
+
+// Name characters 1 to 4 of the module at the address, asked over UDP.
+std::string IdentifyOverUdp(uint16_t port, uint8_t address) {
+    dxsim::UniqueFd s(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto f = dxwire::EncodeQLink({dxwire::kQLinkRequest, address, 200, 0, {}});
+    ::sendto(s.Get(), f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    pollfd p{s.Get(), POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) return "";
+    uint8_t buf[64];
+    const ssize_t n = ::recv(s.Get(), buf, sizeof buf, 0);
+    const auto r = dxwire::DecodeQLink(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    if (!r) return "";
+    return std::string(r->data.begin() + 1, r->data.end());
+}
+
+enum class Stop { EndOfInput, Quit, Sigint, Sigterm };
+
+class ProgramRun : public testing::TestWithParam<Stop> {};
+
+TEST_P(ProgramRun, ServesObeysAndStopsCleanly) {
+    dxtest::TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    Running sim({"--module", "5,model=612", "--udp", "0", "--com", "9"});
+    ASSERT_TRUE(sim.Started());
+    const auto port = sim.WaitFor(R"(QLink-2 over UDP on 127\.0\.0\.1:(\d+))");
+    ASSERT_TRUE(port);
+    const auto device = sim.WaitFor(R"(serial line \(QLink-2 and Modbus RTU\): (\S+))");
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(sim.WaitFor("COM9 stands for it"));
+    EXPECT_EQ(dxports::DeviceForComPort(9), *device);
+
+    EXPECT_EQ(IdentifyOverUdp(static_cast<uint16_t>(std::stoi(*port)), 5), "DX-6");
+    sim.Type("in 5 0x3\nshow 5\n");
+    EXPECT_TRUE(sim.WaitFor(R"(inputs  DIN3\.\.0 0011)"));
+    EXPECT_TRUE(sim.WaitFor(R"(requests 1,)"));
+
+    switch (GetParam()) {
+    case Stop::EndOfInput:
+        sim.CloseInput();
+        break;
+    case Stop::Quit:
+        sim.Type("quit\n");
+        break;
+    case Stop::Sigint:
+        sim.Signal(SIGINT);
+        break;
+    case Stop::Sigterm:
+        sim.Signal(SIGTERM);
+        break;
+    }
+    EXPECT_EQ(sim.WaitExit(), 0);
+    EXPECT_EQ(dxports::LinkedDevice("COM9"), std::filesystem::path());
+}
+
+std::string StopName(const testing::TestParamInfo<Stop>& row) {
+    const char* const names[] = {"EndOfInput", "Quit", "Sigint", "Sigterm"};
+    return names[static_cast<int>(row.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, ProgramRun,
+                         testing::Values(Stop::EndOfInput, Stop::Quit, Stop::Sigint, Stop::Sigterm),
+                         StopName);
+
+TEST(ProgramRunOptions, BadOptionIsRefusedWithExitCode2) {
+    Running sim({"--module", "5,model=699"});
+    ASSERT_TRUE(sim.Started());
+    EXPECT_EQ(sim.WaitExit(), 2);
+}
+
+} // namespace
