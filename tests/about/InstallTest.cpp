@@ -1,0 +1,167 @@
+// Installs the build into a temporary prefix (cmake --install) and runs what was
+// installed: the layout, the desktop entry, and the installed program started through
+// its link in bin/, in the folder of the help document as the desktop entry starts it,
+// connecting to the installed virtual module through the installed LAN driver.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
+
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// Runs a program to its end; gives its standard output.
+QString RunToEnd(const QString& program, const QStringList& args, int expectedExit = 0) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(-1)) << program.toStdString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), expectedExit) << program.toStdString() << ": " << out.toStdString()
+                                          << p.readAllStandardError().toStdString();
+    return out;
+}
+
+// key=value lines, the last of each key.
+std::map<QString, QString> Fields(const QString& text) {
+    std::map<QString, QString> fields;
+    for (const QString& line : text.split('\n'))
+        if (const int eq = line.indexOf('='); eq > 0) fields[line.left(eq)] = line.mid(eq + 1);
+    return fields;
+}
+
+class Installed : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root_ = new dxtest::TempDir;
+        RunToEnd("cmake", {"--install", DX_BINARY_DIR, "--prefix", Q(Prefix())});
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+    static fs::path Prefix() { return root_->path() / "usr"; }
+    static fs::path ProgramFolder() { return Prefix() / "lib/w_dx610"; }
+    static fs::path DocumentFolder() { return Prefix() / "share/w_dx610"; }
+
+    static inline dxtest::TempDir* root_ = nullptr;
+};
+
+TEST_F(Installed, PutsEveryFileWhereLinuxExpectsIt) {
+    const char* files[] = {
+        "lib/w_dx610/W_dx610",
+        "lib/w_dx610/libRCOM738.so",
+        "lib/w_dx610/libRMCOM738.so",
+        "lib/w_dx610/libRDX1738.so",
+        "lib/w_dx610/libRUSB1738.so",
+        "lib/w_dx610/libRPCI738.so",
+        "lib/w_dx610/libRPCI1738.so",
+        "lib/w_dx610/libRPCI1739U.so",
+        "bin/dx61x-sim",
+        "share/w_dx610/W_dx610_Napoveda.pdf",
+        "share/applications/w_dx610.desktop",
+        "share/icons/hicolor/scalable/apps/w_dx610.svg",
+        "lib/udev/rules.d/60-w_dx610-serial.rules",
+    };
+    for (const char* f : files)
+        EXPECT_TRUE(fs::is_regular_file(Prefix() / f)) << f;
+
+    // The command in bin/ is a relative link to the program beside its drivers, so the
+    // program still finds them through /proc/self/exe.
+    const fs::path command = Prefix() / "bin/w_dx610";
+    ASSERT_TRUE(fs::is_symlink(command));
+    EXPECT_EQ(fs::read_symlink(command), fs::path("../lib/w_dx610/W_dx610"));
+    EXPECT_EQ(fs::canonical(command), fs::canonical(ProgramFolder() / "W_dx610"));
+}
+
+TEST_F(Installed, DesktopEntryStartsTheProgramInTheHelpDocumentsFolder) {
+    const fs::path entry = Prefix() / "share/applications/w_dx610.desktop";
+    RunToEnd("desktop-file-validate", {Q(entry)});
+    QSettings desktop(Q(entry), QSettings::IniFormat);
+    desktop.beginGroup("Desktop Entry");
+    EXPECT_EQ(desktop.value("Exec").toString(), Q(Prefix() / "bin/w_dx610"));
+    EXPECT_EQ(desktop.value("Path").toString(), Q(DocumentFolder()));
+    EXPECT_EQ(desktop.value("Icon").toString(), QString("w_dx610"));
+}
+
+TEST_F(Installed, UdevRuleGivesAdaptersToDialoutAndKeepsModemManagerAway) {
+    const std::string rules =
+        dxtest::ReadFile(Prefix() / "lib/udev/rules.d/60-w_dx610-serial.rules");
+    int active = 0;
+    for (const QString& line : QString::fromStdString(rules).split('\n')) {
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith('#')) continue;
+        ++active;
+        EXPECT_TRUE(line.contains(R"(SUBSYSTEM=="tty")")) << line.toStdString();
+        EXPECT_TRUE(line.contains(R"(GROUP="dialout")")) << line.toStdString();
+        EXPECT_TRUE(line.contains(R"(ENV{ID_MM_DEVICE_IGNORE}="1")")) << line.toStdString();
+    }
+    EXPECT_GT(active, 0);
+}
+
+TEST_F(Installed, ProgramConnectsToTheInstalledVirtualModuleThroughItsInstalledDriver) {
+    // The installed virtual module; its console prompt comes after the lines that say
+    // where it listens.
+    QProcess sim;
+    sim.start(Q(Prefix() / "bin/dx61x-sim"), {"--module", "1", "--udp", "0"});
+    QString said;
+    while (!said.contains("> ") && sim.waitForReadyRead(-1))
+        said += sim.readAllStandardOutput();
+    const auto port = QRegularExpression("UDP on 127\\.0\\.0\\.1:(\\d+)").match(said).captured(1);
+    ASSERT_FALSE(port.isEmpty()) << said.toStdString();
+
+    // The program, started as the desktop entry starts it; nothing from the build is on
+    // the loader path.
+    dxtest::TempDir config;
+    QProcess program;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("LD_LIBRARY_PATH");
+    env.insert("LD_PRELOAD", DX_PROBE_LIBRARY);
+    env.insert("DX_PROBE_UDP_PORT", port);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", Q(config.path()));
+    // Qt's own allocations at exit are not this test's subject; the probe is preloaded
+    // ahead of the sanitizer runtime in sanitizer builds.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(Q(DocumentFolder()));
+    program.start(Q(Prefix() / "bin/w_dx610"), {});
+    ASSERT_TRUE(program.waitForFinished(-1));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+
+    sim.write("quit\n");
+    sim.closeWriteChannel();
+    EXPECT_TRUE(sim.waitForFinished(-1));
+    EXPECT_EQ(sim.exitCode(), 0);
+
+    EXPECT_EQ(program.exitCode(), 0) << out.toStdString() << err.toStdString();
+    auto f = Fields(out);
+    EXPECT_EQ(f["error"], QString()) << err.toStdString();
+    EXPECT_EQ(f["title"], QString::fromUtf8(" DX-610, 611, 612, 613, 614  -  nastavení modulu"));
+    EXPECT_EQ(
+        f["status"],
+        QString::fromUtf8("Připojení úspěšně inicializováno. Připojen modul   DX-610   v.3.00"));
+    EXPECT_EQ(f["panel"], QString::fromUtf8(" Modul  DX-610   v.3.00"));
+    ASSERT_FALSE(f["driver"].isEmpty());
+    EXPECT_EQ(fs::canonical(f["driver"].toStdString()),
+              fs::canonical(ProgramFolder() / "libRDX1738.so"));
+
+    // The settings were kept: beside the program when its folder may be written (as
+    // here, for root), else in the user's configuration folder.
+    const fs::path settings = ::access(ProgramFolder().c_str(), W_OK | X_OK) == 0
+                                  ? ProgramFolder() / "W_dx610.ini"
+                                  : config.path() / "w_dx610/W_dx610.ini";
+    ASSERT_TRUE(fs::is_regular_file(settings));
+    EXPECT_NE(dxtest::ReadFile(settings).find("UDP port=" + port.toStdString()), std::string::npos);
+}
+
+} // namespace
