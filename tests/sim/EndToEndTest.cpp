@@ -61,9 +61,7 @@ class EndToEnd : public testing::TestWithParam<Line> {
         if (line() == Line::PtyModbus) {
             setup.protocol = 1;
             setup.speedCode = 5; // 19200 Bd
-            // No parity: a Linux pseudo-terminal cannot carry a parity bit, and the C
-            // library may refuse a line set-up that asks for one there.
-            setup.parity = 2;
+            setup.parity = 1;    // odd
         }
         return bus.AddModule(setup);
     }
@@ -91,7 +89,7 @@ class EndToEnd : public testing::TestWithParam<Line> {
         case Line::PtyQLink:
             return Open(kSerialKind, 4, 0);
         default:
-            return Open(kModbusKind, 5, 2);
+            return Open(kModbusKind, 5, 1);
         }
     }
     uint32_t Configure(uint8_t speedCode, uint8_t parityPosition) {
@@ -214,7 +212,7 @@ TEST_P(EndToEnd, RefusalsCarryTheModuleStatusAndItsText) {
     }
 }
 
-// A new address (and on a serial line a new speed) is
+// A new address (and on a serial line a new speed, for Modbus also no parity) is
 // read back at once but used only after the restart; then the old settings are silent.
 TEST_P(EndToEnd, NewSettingsTakeEffectAfterRestart) {
     AddModule();
@@ -222,6 +220,7 @@ TEST_P(EndToEnd, NewSettingsTakeEffectAfterRestart) {
     const bool serial = line() != Line::Udp;
     std::vector<std::pair<uint8_t, uint8_t>> writes{{dx::reg::Address, 9}};
     if (serial) writes.emplace_back(dx::reg::SpeedCode, 6); // 38400 Bd
+    if (line() == Line::PtyModbus) writes.emplace_back(dx::reg::Parity, 2);
     for (const auto& [r, v] : writes) {
         ASSERT_EQ(Exchange(5, dx::cmd::WriteRegister, 0, Reg(r, v)).Status, 0);
         EXPECT_EQ(Exchange(5, dx::cmd::ReadRegister, 0, Reg(r)).D3, v);
@@ -337,8 +336,6 @@ TEST(EndToEndProtocol, SwitchesFromQLinkToModbusAfterRestart) {
     uint32_t handle = 0;
     ASSERT_EQ(dx::BindDriver(kSerialKind, handle, {kCom}), 0u);
     ASSERT_EQ(dx::SetDriverConfig(kSerialKind, handle, 9600, 500, 2, 0), 0u);
-    EXPECT_EQ(exchange(kSerialKind, handle, {5, dx::cmd::WriteRegister, 0, 0, 60, 60, 2, 2}).Status,
-              0);
     EXPECT_EQ(exchange(kSerialKind, handle, {5, dx::cmd::WriteRegister, 0, 0, 59, 59, 1, 1}).Status,
               0);
     EXPECT_EQ(exchange(kSerialKind, handle, {5, dx::cmd::Identify, 2}).Status, 0); // still QLink-2
@@ -352,7 +349,7 @@ TEST(EndToEndProtocol, SwitchesFromQLinkToModbusAfterRestart) {
     dx::ReleaseDriver(kSerialKind, handle);
 
     ASSERT_EQ(dx::BindDriver(kModbusKind, handle, {kCom}), 0u);
-    ASSERT_EQ(dx::SetDriverConfig(kModbusKind, handle, 9600, 500, 2, dx::ParityCodeOfPosition(2)),
+    ASSERT_EQ(dx::SetDriverConfig(kModbusKind, handle, 9600, 500, 2, dx::ParityCodeOfPosition(0)),
               0u);
     const TTransaction t = exchange(kModbusKind, handle, {5, dx::cmd::Identify, 2});
     EXPECT_EQ(t.Status, 0) << dx::StatusMessage(kModbusKind, t.Status);
