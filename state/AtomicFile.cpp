@@ -1,7 +1,9 @@
 #include "AtomicFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,56 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// The name mkstemp gives a temporary file of ours: the prefix and six letters or digits.
+bool IsTempName(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat a {};
+    struct stat b {};
+    return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// A save holds a lock on its temporary file until it is renamed, and the lock goes with
+// the process: a temporary file nobody holds was left by a save that was killed, and is
+// removed here. A live save elsewhere keeps its lock, and its file.
+void RemoveStaleTemps(const std::filesystem::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string path = entry.path().string();
+        if (!IsTempName(entry.path().filename().string(), prefix)) continue;
+        Fd stale{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        struct stat st {};
+        if (stale.fd < 0 || ::fstat(stale.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(stale.fd, LOCK_EX | LOCK_NB) == 0 && SameFile(stale.fd, path))
+            ::unlink(path.c_str());
+    }
+}
+
+// A new temporary file beside the target, locked for this save (see RemoveStaleTemps).
+int CreateLockedTemp(const std::filesystem::path& folder, const std::string& prefix,
+                     std::string& temp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp = (folder / (prefix + "XXXXXX")).string();
+        Fd fd{::mkstemp(temp.data())};
+        if (fd.fd < 0) return -1;
+        // Another save's clean-up may have taken the file before the lock: then again.
+        if (::flock(fd.fd, LOCK_EX) == 0 && SameFile(fd.fd, temp)) {
+            const int ours = fd.fd;
+            fd.fd = -1;
+            return ours;
+        }
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 } // namespace
@@ -86,9 +138,13 @@ std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_
     if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
     const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    Fd out{::mkstemp(temp.data())};
+    const std::string prefix = "." + file.filename().string() + ".";
+    RemoveStaleTemps(folder, prefix);
+    std::string temp;
+    Fd out{CreateLockedTemp(folder, prefix, temp)};
     if (out.fd < 0) return LastError();
+    // Holds the lock after the descriptor written through is closed, until the rename.
+    Fd lock{::fcntl(out.fd, F_DUPFD_CLOEXEC, 0)};
     const auto fail = [&] {
         const auto err = LastError();
         ::unlink(temp.c_str());
