@@ -56,6 +56,12 @@ bool Any(const std::array<bool, TFormOkamCNT::kCounters>& bits) {
     return false;
 }
 
+// A button's caption as the user reads it: without the "&" some desktops insert to mark
+// a keyboard shortcut.
+QString Caption(const QPushButton* button) {
+    return QString(button->text()).remove(QLatin1Char('&'));
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -140,7 +146,7 @@ void TFormOkamCNT::showEvent(QShowEvent* event) {
 void TFormOkamCNT::StartStopClick(int n) {
     StartStopRequest_[n] = true;
     QPushButton* button = startStop_[n];
-    button->setText(button->text() == kStart ? kStop : kStart);
+    button->setText(Caption(button) == kStart ? kStop : kStart);
 }
 
 void TFormOkamCNT::Button5Click() {
@@ -212,7 +218,7 @@ TFormOkamCNT::Step TFormOkamCNT::ReadRunStates() {
 TFormOkamCNT::Step TFormOkamCNT::WriteRunStates() {
     StartStopRequest_.fill(false);
     for (int n = 0; n < kCounters; ++n)
-        RunState_[n] = startStop_[n]->text() == kStop;
+        RunState_[n] = Caption(startStop_[n]) == kStop;
     TTransaction t{.Command = cmd::WriteObject, .Object = obj::CounterRun, .D1 = Mask(RunState_)};
     return Send(t) ? Step::Next : Step::Stop;
 }

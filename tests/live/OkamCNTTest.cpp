@@ -39,8 +39,11 @@ class PaintLog : public QObject {
 class Counters : public LiveDialogTest {
   protected:
     CounterModule module;
+
+  public: // for the presses of the case tables
     std::unique_ptr<TFormOkamCNT> dlg;
 
+  protected:
     void SetUp() override {
         LiveDialogTest::SetUp();
         fake::SetErrorText(CounterModule::kFailStatus, "Modul neodpovídá");
@@ -210,6 +213,16 @@ TEST_F(Counters, RequestsAreCarriedOutByTheNextPollInTheirOrder) {
          "Start Start Start Start",
          {Req(1, 80, 0x2A)},
          "Start Start Start Start"},
+        {"a shortcut mark a desktop puts into a caption does not change its meaning",
+         true,
+         0x01,
+         [](Counters& t) {
+             Child<QPushButton>(*t.dlg, "Button1")->setText("&Stop");
+             t.Press("Button2");
+         },
+         "&Stop Stop Start Start",
+         {Req(1, 112, 0x03)},
+         "&Stop Stop Start Start"},
         {"everything at once: start/stop, clear, then the presets",
          true,
          0x01,
