@@ -9,7 +9,6 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
-#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -65,18 +64,19 @@ class Running {
     }
     bool Started() const { return pid_ > 0; }
 
-    // Reads the output until the pattern matches it; the first group, or nothing after
-    // the time-out.
-    std::optional<std::string> WaitFor(const std::string& pattern,
+    // Reads the output until a whole line holds the marker; the rest of that line after
+    // the marker, or nothing after the time-out.
+    std::optional<std::string> WaitFor(const std::string& marker,
                                        std::chrono::milliseconds within = 5s) {
-        const std::regex re(pattern);
         const auto end = Clock::now() + within;
         while (true) {
-            std::smatch m;
-            if (std::regex_search(output_, m, re)) {
-                std::string found = m.size() > 1 ? m[1].str() : m[0].str();
-                output_ = m.suffix();
-                return found;
+            if (const size_t at = output_.find(marker); at != std::string::npos) {
+                const size_t eol = output_.find('\n', at);
+                if (eol != std::string::npos) {
+                    std::string rest = output_.substr(at + marker.size(), eol - at - marker.size());
+                    output_.erase(0, eol + 1);
+                    return rest;
+                }
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
@@ -141,17 +141,17 @@ TEST_P(ProgramRun, ServesObeysAndStopsCleanly) {
     ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     Running sim({"--module", "5,model=612", "--udp", "0", "--com", "9"});
     ASSERT_TRUE(sim.Started());
-    const auto port = sim.WaitFor(R"(QLink-2 over UDP on 127\.0\.0\.1:(\d+))");
+    const auto port = sim.WaitFor("QLink-2 over UDP on 127.0.0.1:");
     ASSERT_TRUE(port);
-    const auto device = sim.WaitFor(R"(serial line \(QLink-2 and Modbus RTU\): (\S+))");
+    const auto device = sim.WaitFor("serial line (QLink-2 and Modbus RTU): ");
     ASSERT_TRUE(device);
     ASSERT_TRUE(sim.WaitFor("COM9 stands for it"));
     EXPECT_EQ(dxports::DeviceForComPort(9), *device);
 
     EXPECT_EQ(IdentifyOverUdp(static_cast<uint16_t>(std::stoi(*port)), 5), "DX-6");
     sim.Type("in 5 0x3\nshow 5\n");
-    EXPECT_TRUE(sim.WaitFor(R"(inputs  DIN3\.\.0 0011)"));
-    EXPECT_TRUE(sim.WaitFor(R"(requests 1,)"));
+    EXPECT_TRUE(sim.WaitFor("inputs  DIN3..0 0011"));
+    EXPECT_TRUE(sim.WaitFor("requests 1,"));
 
     switch (GetParam()) {
     case Stop::EndOfInput:
