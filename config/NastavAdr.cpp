@@ -1,12 +1,16 @@
 #include "NastavAdr.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "CommandCodes.h"
 #include "ListPosition.h"
+#include "ModuleLink.h"
 #include "QtText.h"
 #include "WholeNumber.h"
 
@@ -21,6 +25,7 @@ constexpr TPacing kPacing{.afterRead = {true, 1},
                           .verifyLastToo = false};
 
 constexpr int kStatusPanelWidth = 250;
+constexpr int kPanelFrame = 8; // the panel's sunken frame and margins
 // The speed list starts at speed code 2 (2400 Bd).
 constexpr int kFirstListedSpeedCode = 2;
 constexpr uint16_t kModbusFirmware = 300; // firmware 3.00 and later speak Modbus
@@ -28,10 +33,21 @@ constexpr uint8_t kProtocolModbus = 1;
 
 constexpr const char* kAddressRangeText = " Adresa modulu musí být v rozsahu 0-255.";
 
+// The panel is 250 pixels wide, widened where this platform's font needs more room for
+// the dialog's own longest messages.
+int StatusPanelWidth() {
+    const QFontMetrics metrics(QApplication::font("QLabel"));
+    int widest = 0;
+    for (const QString& text : {ReadProgressText(100), WriteProgressText(100),
+                                QString(kAddressRangeText), QString(kNotConnectedText)})
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return std::max(kStatusPanelWidth, widest + kPanelFrame);
+}
+
 } // namespace
 
 TFormNastavAdr::TFormNastavAdr(QWidget* owner)
-    : TConfigDialog(" Nastavení komunikační adresy a rychlosti", kStatusPanelWidth, kPacing,
+    : TConfigDialog(" Nastavení komunikační adresy a rychlosti", StatusPanelWidth(), kPacing,
                     owner) {
     auto* form = new QFormLayout;
     comboProtocol_ = new QComboBox(this);

@@ -58,6 +58,12 @@ TEST(NastavAdr, ShowsTheRecordsCopy) {
     EXPECT_FALSE(ParityEnabled(h));
     EXPECT_EQ(d.StatusText(), " ");
     EXPECT_TRUE(h.Sent().empty()) << "showing sends nothing";
+    // One panel, 250 pixels or as wide as the dialog's longest own message needs.
+    auto* panel = h.Find<QLabel>("StatusPanel0");
+    EXPECT_GE(panel->width(), 250);
+    EXPECT_GE(panel->contentsRect().width(),
+              panel->fontMetrics().horizontalAdvance(dx::WriteProgressText(100)));
+    EXPECT_EQ(d.findChild<QLabel*>("StatusPanel1"), nullptr);
 }
 
 TEST(NastavAdr, ModbusIsOfferedFromFirmware300) {
