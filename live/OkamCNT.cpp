@@ -181,6 +181,7 @@ void TFormOkamCNT::Timer1Timer() {
     if (Poll(alive) == Step::Gone) return;
     polling_ = false;
     if (closePending_) {
+        closePending_ = false;
         QDialog::done(closeResult_); // last: whoever handles the close may free the dialog
         return;
     }

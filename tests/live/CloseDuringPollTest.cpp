@@ -76,11 +76,17 @@ TEST_F(CloseDuringPoll, TakesEffectWhenThePollHasEnded) {
         if (c.deleteOnClose) {
             EXPECT_TRUE(alive.isNull()) << "freed itself when the close took effect";
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!c.deleteOnClose && alive) {
             EXPECT_FALSE(dlg->isVisible());
+            // Shown again, it polls and stays open: the close was taken once.
+            dlg->show();
+            dlg->Timer1Timer();
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_TRUE(dlg->findChild<QTimer*>("Timer1")->isActive());
+            dlg->hide();
             delete dlg;
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(alive.isNull());
     }
 }
