@@ -41,8 +41,17 @@ std::error_code LinkPort(const std::string& name, const std::filesystem::path& d
     if (folder.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
     std::filesystem::create_directories(folder, ec);
     if (ec) return ec;
-    std::filesystem::remove(folder / name, ec);
-    std::filesystem::create_symlink(device, folder / name, ec);
+    // The new link is made beside the old one and renamed over it, so that a driver
+    // opening the port meanwhile finds either the old device or the new, never none.
+    const auto fresh = folder / (name + ".new");
+    std::filesystem::remove(fresh, ec);
+    std::filesystem::create_symlink(device, fresh, ec);
+    if (ec) return ec;
+    std::filesystem::rename(fresh, folder / name, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(fresh, ignored);
+    }
     return ec;
 }
 

@@ -38,6 +38,9 @@ TEST_F(ComPortMap, LinkOverridesAndGoes) {
     EXPECT_EQ(dxports::DeviceForComPort(60), "/dev/pts/8");
     ASSERT_FALSE(dxports::LinkPort(dxports::ComPortName(3), "/dev/pts/9")); // replaces
     EXPECT_EQ(dxports::DeviceForComPort(3), "/dev/pts/9");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dxports::PortsFolder()),
+                            std::filesystem::directory_iterator()),
+              2); // nothing left over from the replacing
     ASSERT_FALSE(dxports::UnlinkPort(dxports::ComPortName(3)));
     EXPECT_EQ(dxports::DeviceForComPort(3), "/dev/ttyS2");
 }
