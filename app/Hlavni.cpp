@@ -74,6 +74,9 @@ TForm1::~TForm1() = default;
 void TForm1::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
+    // In the window, never in a desktop's global menu: there "&Konec" would not be a
+    // command of the bar and "Nápověda" would not stand at its right end.
+    bar->setNativeMenuBar(false);
     Command(bar, "&Připojení", "Pipojen1", this, &TForm1::Pipojen1Click);
 
     QMenu* settings = bar->addMenu("&Nastavení");
@@ -97,6 +100,7 @@ void TForm1::BuildMenu() {
     // end in every style.
     auto* helpBar = new QMenuBar(bar);
     helpBar->setObjectName("HelpMenuBar");
+    helpBar->setNativeMenuBar(false);
     QMenu* help = helpBar->addMenu("Nápověda");
     help->setObjectName("Npovda1");
     Command(help, "O programu", "Oprogramu1", this, &TForm1::Oprogramu1Click);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStringList>
 
@@ -117,7 +118,9 @@ void TFormPripojeni::FormCreate() {
 
 void TFormPripojeni::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // Only when the dialog is shown, not when the desktop brings it back from an icon:
+    // that would overwrite what the user typed.
+    if (!event->spontaneous()) FormShow();
 }
 
 void TFormPripojeni::FormShow() {

@@ -72,6 +72,7 @@ TEST_F(MainWindow, ApplicationTitleAndCaption) {
 TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
     const auto form = Make();
     const QMenuBar* bar = form->menuBar();
+    EXPECT_FALSE(bar->isNativeMenuBar());
     const QList<QAction*> top = bar->actions();
     ASSERT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
     // "&Připojení" and "&Konec" are commands of the bar itself.

@@ -53,6 +53,20 @@ TEST_F(InitConnectionTest, SerialConnectionIdentifiesTheModule) {
     EXPECT_EQ(data.InitParams[0], 3u);
 }
 
+TEST_F(InitConnectionTest, ProgressMessageStandsWhileTheModuleIsAsked) {
+    Open();
+    Type(form->EditAddress, "4");
+    QStringList seen;
+    fake::SetResponder([&](const std::vector<uint32_t>& frame) {
+        seen << Panel() + " | " + form->EditAddress->text();
+        return IdentificationReply(frame);
+    });
+    PressInit();
+    // The address field already shows the value used.
+    EXPECT_EQ(seen, QStringList(3, "Probíhá inicializace připojení | 4"));
+    EXPECT_TRUE(Panel().startsWith("Připojení úspěšně inicializováno."));
+}
+
 TEST_F(InitConnectionTest, ModbusPassesTheParityCodeAndKeepsTheParityPosition) {
     const struct {
         int position;
