@@ -15,8 +15,6 @@
 #include "Dekl.h"
 #include "StatusPanels.h"
 
-class QPushButton;
-
 namespace dx {
 
 inline constexpr const char* kReadDoneText = " Konfigurace přečtena.";
