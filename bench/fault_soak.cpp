@@ -3,12 +3,13 @@
 // the child ended.
 //
 //   fault_soak [--transactions N] [--every N] [--timeout MS] [--late MS] [--margin MS]
-//              [--line udp|qlink|modbus]...
+//              [--faults noreply,late,badcrc,noise,wrongaddr] [--line udp|qlink|modbus]...
 //
 // Exits 0 only when no line crashed, took a wrong value or outlived its time-out.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,9 @@ namespace {
 using dxsoak::SoakLine;
 
 int Usage() {
-    std::fprintf(stderr, "usage: fault_soak [--transactions N] [--every N] [--timeout MS] "
-                         "[--late MS] [--margin MS] [--line udp|qlink|modbus]...\n");
+    std::fprintf(stderr,
+                 "usage: fault_soak [--transactions N] [--every N] [--timeout MS] "
+                 "[--late MS] [--margin MS] [--faults NAME,...] [--line udp|qlink|modbus]...\n");
     return 2;
 }
 
@@ -34,7 +36,17 @@ bool ParseArgs(int argc, char** argv, dxsoak::SoakOptions& o, std::vector<SoakLi
         char* end = nullptr;
         const long n = std::strtol(value.c_str(), &end, 10);
         const bool number = *end == '\0' && n > 0;
-        if (arg == "--line") {
+        if (arg == "--faults") {
+            o.faults.clear();
+            std::stringstream names(value);
+            std::string name;
+            while (std::getline(names, name, ','))
+                if (const auto fault = dxsim::FaultOfName(name);
+                    fault && *fault != dxsim::Fault::None)
+                    o.faults.push_back(*fault);
+                else
+                    return false;
+        } else if (arg == "--line") {
             if (value == "udp")
                 lines.push_back(SoakLine::Udp);
             else if (value == "qlink")
