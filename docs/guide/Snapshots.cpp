@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <stdexcept>
+#include <system_error>
 
 #include "About.h"
 #include "HelpDocument.h"
@@ -98,7 +99,14 @@ QStringList RenderSnapshots(const QString& folder) {
     dxsim::VirtualBus bus;
     auto& module = bus.AddModule({.address = 1, .model = 610});
     module.SetInputs(0b0101);
-    const uint16_t port = bus.ServeUdp();
+    // The run command's port, so that the pictures do not change from build to build;
+    // any free port when that one is taken.
+    uint16_t port = 0;
+    try {
+        port = bus.ServeUdp(47610);
+    } catch (const std::system_error&) {
+        port = bus.ServeUdp(0);
+    }
 
     // The main window keeps its settings in a folder of its own.
     QTemporaryDir settings;
