@@ -22,13 +22,15 @@ port="${DX_SIM_UDP_PORT:-47610}"
 ./scripts/deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-cmake --build "$build" --target W_dx610 dxdrivers dx61x-sim
+cmake --build "$build" --target W_dx610 dxdrivers dx61x-sim dxguide_pdf
 
-# The run folder: the program, its driver libraries beside it, and its settings file
-# (Windows-1250, as the program reads it).
+# The run folder: the program, its driver libraries beside it, the help document the
+# program looks for in its working folder, and its settings file (Windows-1250, as the
+# program reads it).
 mkdir -p "$run"
 cp -f "$build/bin/W_dx610" "$run/"
 cp -f "$build"/bin/lib*.so "$run/"
+cp -f "$build/docs/W_dx610_Napoveda.pdf" "$run/"
 printf '[Připojení]\r\nRozhraní=DX-1738\r\nAdresa=1\r\nRychlost=9600\r\n[DX-1738]\r\nIP adresa=127.0.0.1\r\nUDP port=%s\r\nUDP timeout=2000\r\n' "$port" |
   iconv -f UTF-8 -t WINDOWS-1250 > "$run/W_dx610.ini"
 
