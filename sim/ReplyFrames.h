@@ -13,11 +13,12 @@ namespace dxsim {
 // frame among them, so that a receiver has to resynchronise, not just skip.
 extern const std::vector<uint8_t> kNoiseBytes;
 
-// The reply to a request as `address` sends it, in the protocol the request came in:
-// QLink-2: the 12-byte reply frame; Modbus RTU: address, 69, 0, 4, address, command,
-// status, D0, D1..D4, CRC. Faults that change bytes (BadCrc, Noise, WrongAddress) are
-// applied; NoReply and LateReply are the sender's business and leave the bytes alone.
-std::vector<uint8_t> EncodeReply(WireProtocol protocol, uint8_t address, const Request& request,
-                                 const Reply& reply, Fault fault);
+// The reply to a request as `address` sends it, in the protocol the request came in,
+// echoing the request's CRC: QLink-2: the 14-byte reply frame; Modbus RTU: address,
+// 69, 0, 4, address, command, status, D0, D1..D4, request CRC, CRC. Faults that change
+// bytes (BadCrc: the reply's own CRC, Noise, WrongAddress) are applied; NoReply and
+// LateReply are the sender's business and leave the bytes alone.
+std::vector<uint8_t> EncodeReply(const ScannedRequest& request, uint8_t address, const Reply& reply,
+                                 Fault fault);
 
 } // namespace dxsim

@@ -17,6 +17,9 @@ enum class WireProtocol : uint8_t { QLink2 = 0, ModbusRtu = 1 };
 struct ScannedRequest {
     WireProtocol protocol = WireProtocol::QLink2;
     Request request;
+    // The CRC the request frame carried (low byte first on the wire): every reply
+    // echoes it, so that a driver can tell which request a reply answers.
+    uint16_t check = 0;
 };
 
 class RequestScanner {

@@ -203,8 +203,7 @@ void VirtualBus::Impl::Answer(VirtualModule& m, const ScannedRequest& r, TimePoi
     const Fault fault = m.TakeReplyFault();
     if (fault == Fault::NoReply) return;
     if (fault == Fault::LateReply) due += m.LateDelay();
-    outgoing.push_back(Outgoing{
-        due, toPty, to, EncodeReply(r.protocol, r.request.address, r.request, reply, fault)});
+    outgoing.push_back(Outgoing{due, toPty, to, EncodeReply(r, r.request.address, reply, fault)});
 }
 
 void VirtualBus::Impl::SendDue(TimePoint now) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Crc16.h"
 #include "DriverCodes.h"
 #include "ModbusRtu.h"
 
@@ -16,10 +17,16 @@ constexpr size_t kKeepBytes = 4096;
 // A character on the wire: start bit, 8 data bits, parity or second stop bit, stop.
 constexpr unsigned kBitsPerChar = 11;
 
-bool HeaderMatches(std::span<const uint8_t> frame, std::span<const uint8_t> request) {
-    if (frame[1] != dxwire::kModbusFunction69 || request.size() < 6) return true;
+bool AnswersRequest(std::span<const uint8_t> frame, std::span<const uint8_t> request,
+                    uint16_t requestCrc) {
+    if (frame[1] != dxwire::kModbusFunction69) return true; // an exception carries no echo
+    // The echo of the request's CRC sits right before the reply's own CRC: it tells a
+    // reply to this request from a late one to an earlier request.
+    const size_t echo = frame.size() - 2 - dxwire::kModbusRequestCheckSize;
+    if (frame[echo] != (requestCrc & 0xFF) || frame[echo + 1] != (requestCrc >> 8)) return false;
+    if (request.size() < 6) return true;
     // Function 69 carries the module's own address and the command: a reply must
-    // answer this request, not an earlier one.
+    // repeat them.
     return frame.size() >= 6 && frame[4] == request[4] && frame[5] == request[5];
 }
 
@@ -30,6 +37,7 @@ FoundReply FindModbusReply(std::span<const uint8_t> bytes, std::span<const uint8
     if (request.size() < 2) return found;
     const uint8_t address = request[0];
     const uint8_t function = request[1];
+    const uint16_t requestCrc = dxwire::Crc16(request.data(), request.size());
     for (size_t start = 0; start + 1 < bytes.size(); ++start) {
         const uint8_t* b = bytes.data() + start;
         const size_t left = bytes.size() - start;
@@ -43,12 +51,13 @@ FoundReply FindModbusReply(std::span<const uint8_t> bytes, std::span<const uint8
         }
         if (size == 0 || left < size) continue;
         if (!dxwire::CrcHolds(b, size)) continue;
-        if (!HeaderMatches({b, size}, request)) {
+        if (!AnswersRequest({b, size}, request, requestCrc)) {
             found.foreign = true;
             continue;
         }
         found.offset = start;
         found.size = size;
+        found.kept = size - 2 - (b[1] == function ? dxwire::kModbusRequestCheckSize : size_t{0});
         return found;
     }
     return found;
@@ -102,8 +111,7 @@ uint32_t ModbusLine::Exchange(std::span<const uint8_t> request, std::chrono::mil
         foreign = foreign || found.foreign;
         if (found.size > 0) {
             reply.assign(bytes.begin() + static_cast<std::ptrdiff_t>(found.offset),
-                         bytes.begin() +
-                             static_cast<std::ptrdiff_t>(found.offset + found.size - 2));
+                         bytes.begin() + static_cast<std::ptrdiff_t>(found.offset + found.kept));
             return code::Ok;
         }
         if (bytes.size() > kKeepBytes)

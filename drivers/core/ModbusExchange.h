@@ -14,14 +14,17 @@ namespace dxdrv {
 struct FoundReply {
     size_t offset = 0;
     size_t size = 0;      // with the CRC; 0 while there is none
+    size_t kept = 0;      // what goes on to the program: without the echo and the CRC
     bool foreign = false; // a whole, checked frame that was not ours was passed over
 };
 
 // Looks through the bytes for the reply to `request` (a frame without its CRC): from
 // the address asked, with the request's function (or its exception), whose length
 // field is complete and whose CRC holds; a function 69 reply must also repeat the
-// request's module address and command. Every start position is tried, so noise
-// before the reply, or a false start that claims a long length, never hides it.
+// request's module address and command and echo the request's CRC (a whole, checked
+// reply that does not is foreign: a late answer to another request). Every start
+// position is tried, so noise before the reply, or a false start that claims a long
+// length, never hides it.
 FoundReply FindModbusReply(std::span<const uint8_t> bytes, std::span<const uint8_t> request);
 
 class ModbusLine {
@@ -33,8 +36,8 @@ class ModbusLine {
 
     // Waits for 3.5 character times of silence on the line, sends the request with
     // its CRC and reads until a reply is complete by its length field (never waiting
-    // out the time-out for it). Gives 0 and the reply without its CRC, Timeout,
-    // TimeoutGarbled or the line's own code.
+    // out the time-out for it). Gives 0 and the reply without the echo of the
+    // request's CRC and its own CRC, Timeout, TimeoutGarbled or the line's own code.
     uint32_t Exchange(std::span<const uint8_t> request, std::chrono::milliseconds timeout,
                       std::vector<uint8_t>& reply);
 

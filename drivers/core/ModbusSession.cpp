@@ -76,7 +76,8 @@ uint32_t ModbusSession::SendModbus(const uint32_t* request, uint32_t count, uint
     const uint32_t c = modbus_.Exchange(bytes, std::chrono::milliseconds(config_.timeMs), reply);
     if (c != code::Ok) return *status = c;
     if (reply[1] & dxwire::kModbusExceptionFlag) return *status = CodeOfModbusException(reply[2]);
-    // The reply goes over as it came, one byte per word: the program reads the length
+    // The reply goes over as it came, one byte per word, without the echo of the
+    // request's CRC (checked already) and its own CRC: the program reads the length
     // from words 2 and 3 and the data from word 7 on.
     for (size_t i = 0; i < reply.size(); ++i)
         raw[i] = reply[i];

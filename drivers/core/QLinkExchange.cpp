@@ -11,6 +11,9 @@ uint32_t QLinkExchange(ByteLine& line, const dxwire::QLinkFrame& request,
     const Deadline deadline(timeout);
     line.DiscardInput();
     const auto frame = dxwire::EncodeQLink(request);
+    // A reply must echo this request's CRC: a late reply to an earlier, different
+    // request carries another one and is skipped like foreign data.
+    const uint16_t check = dxwire::QLinkRequestCheck(request);
     if (const uint32_t c = line.Write(frame, deadline); c != code::Ok) return c;
 
     dxwire::QLinkDeframer deframer;
@@ -26,13 +29,14 @@ uint32_t QLinkExchange(ByteLine& line, const dxwire::QLinkFrame& request,
         deframer.Feed(chunk.data(), r.bytes);
         while (const auto got = deframer.Next()) {
             if (got->type == dxwire::kQLinkReply && got->address == request.address &&
-                got->command == request.command) {
+                got->command == request.command && got->requestCheck == check) {
                 reply = *got;
                 return code::Ok;
             }
             // A line that echoes what we send (some RS-485 adapters do) hands our own
             // request back: that is no sign of a damaged reply.
-            if (*got == request) heard -= dxwire::kQLinkFrameSize;
+            if (got->type == dxwire::kQLinkRequest && dxwire::EncodeQLink(*got) == frame)
+                heard -= dxwire::kQLinkRequestSize;
         }
     }
 }

@@ -9,8 +9,9 @@
 namespace dxdrv {
 
 // Drops stale input, sends the request and waits for the reply: a reply frame from
-// the module addressed, for the command sent. Anything else (noise, a bad CRC, another
-// module, the echo of our own request) is skipped. Gives 0 and the reply, Timeout when
+// the module addressed, for the command sent, echoing the CRC of this very request.
+// Anything else (noise, a bad CRC, another module, a reply to another request, the
+// echo of our own request) is skipped. Gives 0 and the reply, Timeout when
 // nothing came back in time, TimeoutGarbled when only such skipped bytes did, or the
 // line's own failure code. Never runs past the time-out by more than a poll's wake-up.
 uint32_t QLinkExchange(ByteLine& line, const dxwire::QLinkFrame& request,

@@ -25,7 +25,8 @@ class Session {
     // QLink-2: 8 request words; reply D1..D4 into response[0..3], D0 and the status.
     virtual uint32_t Send(const uint32_t* request, uint32_t* response, uint32_t* d0,
                           uint32_t* status);
-    // Modbus: `count` request words; the reply without its CRC into raw, and the status.
+    // Modbus: `count` request words; the reply without its echo and CRC into raw, and
+    // the status.
     virtual uint32_t SendModbus(const uint32_t* request, uint32_t count, uint32_t* raw,
                                 uint32_t* status);
 

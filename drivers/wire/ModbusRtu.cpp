@@ -24,7 +24,7 @@ std::optional<size_t> ModbusReplySize(const uint8_t* bytes, size_t size) {
     if (size < 4) return std::nullopt;
     const size_t n = size_t{bytes[2]} * 256 + bytes[3];
     if (n > kModbusMaxReplyData) return 0;
-    return kModbusReplyHeader + n + 2;
+    return kModbusReplyHeader + n + kModbusRequestCheckSize + 2;
 }
 
 unsigned ModbusInterFrameMicros(unsigned baud) {

@@ -3,8 +3,11 @@
 //
 // Request (14 bytes): address, 69, 0, 8, address, command, object, D0..D4, CRC lo, CRC hi.
 // Reply: address, 69, n hi, n lo, address, command, status, D0, n data bytes (D1..D4,
-//        so n = 4), CRC lo, CRC hi: 10 + n bytes, complete as soon as n is known.
-// Exception reply (5 bytes): address, 69 | 0x80, exception code, CRC lo, CRC hi.
+//        so n = 4), request-CRC lo, request-CRC hi, CRC lo, CRC hi: 12 + n bytes,
+//        complete as soon as n is known. The request's CRC, echoed, ties the reply
+//        to the request it answers, so a late reply to another request is not taken.
+// Exception reply (5 bytes): address, 69 | 0x80, exception code, CRC lo, CRC hi. It
+//        carries no echo: it refuses, it gives no value that could be taken wrongly.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +19,11 @@ namespace dxwire {
 
 inline constexpr uint8_t kModbusFunction69 = 69;
 inline constexpr uint8_t kModbusExceptionFlag = 0x80;
-inline constexpr size_t kModbusReplyHeader = 8; // bytes before the data
+inline constexpr size_t kModbusReplyHeader = 8;      // bytes before the data
+inline constexpr size_t kModbusRequestCheckSize = 2; // the echo, after the data
 inline constexpr size_t kModbusExceptionSize = 5;
-inline constexpr size_t kModbusMaxReplyData =
-    246; // an RTU frame holds at most 256 bytes: 8 + n + 2
+// An RTU frame holds at most 256 bytes: 8 + n + 2 (echo) + 2 (CRC).
+inline constexpr size_t kModbusMaxReplyData = 244;
 
 // Appends the CRC, low byte first.
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> body);

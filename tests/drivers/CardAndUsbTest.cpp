@@ -105,7 +105,7 @@ TEST_F(DriverTest, UsbConverterFoundOrExplained) {
     Bound driver(kUsb);
     ASSERT_EQ(driver.code, 0u);
     ASSERT_EQ(driver.Configure(115200, 300), 0u);
-    peer.Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, 9, 0})}});
+    peer.Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, 9, 0}, kRegister63QLinkCrc)}});
     dx::TTransaction t = ReadRegister63();
     driver.Transact(t);
     EXPECT_EQ(t.Status, 0);

@@ -3,16 +3,25 @@
 #include "Crc16.h"
 #include "InterfaceKinds.h"
 #include "LibraryLoader.h"
-#include "QLinkFrame.h"
 
 namespace drvtest {
+namespace {
 
-Bytes QLinkReply(uint8_t address, uint8_t command, uint8_t status, Bytes data5) {
-    dxwire::QLinkFrame f{dxwire::kQLinkReply, address, command, status, {}};
-    for (size_t i = 0; i < 5 && i < data5.size(); ++i)
-        f.data[i] = data5[i];
-    const auto a = dxwire::EncodeQLink(f);
-    return {a.begin(), a.end()};
+void AppendLowFirst(Bytes& bytes, uint16_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+} // namespace
+
+// Laid out by hand, not by the drivers' own encoder, so that a test checks the format.
+Bytes QLinkReply(uint8_t address, uint8_t command, uint8_t status, Bytes data5,
+                 uint16_t requestCrc) {
+    data5.resize(5);
+    Bytes body{0xA5, 0x52, address, command, status};
+    body.insert(body.end(), data5.begin(), data5.end());
+    AppendLowFirst(body, requestCrc);
+    return WithCrc(body);
 }
 
 DirectDriver::DirectDriver(unsigned kind) {
@@ -31,13 +40,12 @@ void* DirectDriver::Find(const char* suffix) const {
 }
 
 Bytes WithCrc(Bytes body) {
-    const uint16_t crc = dxwire::Crc16(body.data(), body.size());
-    body.push_back(static_cast<uint8_t>(crc));
-    body.push_back(static_cast<uint8_t>(crc >> 8));
+    AppendLowFirst(body, dxwire::Crc16(body.data(), body.size()));
     return body;
 }
 
-Bytes ModbusReply(uint8_t address, uint8_t command, uint8_t status, uint8_t d0, Bytes data) {
+Bytes ModbusReply(uint8_t address, uint8_t command, uint8_t status, uint8_t d0, Bytes data,
+                  uint16_t requestCrc) {
     Bytes body{address,
                69,
                static_cast<uint8_t>(data.size() >> 8),
@@ -47,6 +55,7 @@ Bytes ModbusReply(uint8_t address, uint8_t command, uint8_t status, uint8_t d0, 
                status,
                d0};
     body.insert(body.end(), data.begin(), data.end());
+    AppendLowFirst(body, requestCrc);
     return WithCrc(body);
 }
 

@@ -79,10 +79,19 @@ inline dx::TTransaction ReadRegister63() {
     return {5, 102, 0, 0, 63, 63, 0, 0, 0xEE};
 }
 
-// A QLink-2 reply frame on the wire.
-Bytes QLinkReply(uint8_t address, uint8_t command, uint8_t status, Bytes data5);
-// A function 69 reply on the wire, with its CRC: n = data.size() data bytes after D0.
-Bytes ModbusReply(uint8_t address, uint8_t command, uint8_t status, uint8_t d0, Bytes data);
+// The CRC that ReadRegister63()'s request frame carries (6D 27 in QLink-2, B1 E2 in
+// Modbus RTU, low byte first), worked out apart from this code: a reply to that request
+// echoes it.
+inline constexpr uint16_t kRegister63QLinkCrc = 0x276D;
+inline constexpr uint16_t kRegister63ModbusCrc = 0xE2B1;
+
+// A QLink-2 reply frame on the wire, echoing the CRC of the request it answers.
+Bytes QLinkReply(uint8_t address, uint8_t command, uint8_t status, Bytes data5,
+                 uint16_t requestCrc);
+// A function 69 reply on the wire, with the echo of the request's CRC and its own CRC:
+// n = data.size() data bytes after D0.
+Bytes ModbusReply(uint8_t address, uint8_t command, uint8_t status, uint8_t d0, Bytes data,
+                  uint16_t requestCrc);
 Bytes WithCrc(Bytes body);
 Bytes Join(std::initializer_list<Bytes> parts);
 // The bytes cut into pieces of `size` with a pause before each but the first.

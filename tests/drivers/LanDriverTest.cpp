@@ -55,7 +55,7 @@ TEST_F(DriverTest, LanTextIsCopiedWhenOpened) {
     Bound driver(kLan, LanBlock(ip, peer.Port(), 500));
     ASSERT_EQ(driver.code, 0u);
     std::strcpy(ip, "bad");
-    peer.Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, 7, 0})}});
+    peer.Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, 7, 0}, kRegister63QLinkCrc)}});
     dx::TTransaction t = ReadRegister63();
     driver.Transact(t);
     EXPECT_EQ(t.Status, 0);

@@ -117,7 +117,8 @@ TEST_F(DriverTest, SeveralLinesAtOnceEachWithItsOwnHandle) {
     // Each line carries its own exchange, and keeps its own set-up.
     const uint32_t request[8] = {5, 102, 0, 0, 63, 63, 0, 0};
     for (auto [peer, handle, value] : {std::tuple{&a, ha, 0x21}, std::tuple{&b, hb, 0x42}}) {
-        peer->Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, static_cast<uint8_t>(value), 0})}});
+        peer->Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, static_cast<uint8_t>(value), 0},
+                                     kRegister63QLinkCrc)}});
         uint32_t response[4] = {}, d0 = 7, status = 7;
         EXPECT_EQ(send(handle, request, response, &d0, &status), 0u);
         EXPECT_EQ(status, 0u);
@@ -142,7 +143,7 @@ TEST_F(DriverTest, SeveralLinesAtOnceEachWithItsOwnHandle) {
     const int probe = ::open(a.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0); // the lock went with the line
     ::close(probe);
-    b.Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, 1, 0})}});
+    b.Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, 1, 0}, kRegister63QLinkCrc)}});
     EXPECT_EQ(send(hb, request, response, &d0, &status), 0u);
     b.Wait();
     EXPECT_EQ(done(&hb), 0u);

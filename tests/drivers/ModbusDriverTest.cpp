@@ -20,7 +20,7 @@ constexpr auto kLateness = 300ms;
 // ReadRegister63() in a function 69 frame; the CRC worked out apart from this code.
 const Bytes kRequestFrame{0x05, 0x45, 0x00, 0x08, 0x05, 0x66, 0x00,
                           0x00, 0x3F, 0x3F, 0x00, 0x00, 0xB1, 0xE2};
-const Bytes kGood = ModbusReply(5, 102, 0, 0, {63, 63, 0x12, 0});
+const Bytes kGood = ModbusReply(5, 102, 0, 0, {63, 63, 0x12, 0}, kRegister63ModbusCrc);
 
 class ModbusDriver : public DriverTest {
   protected:
@@ -51,9 +51,9 @@ TEST_F(ModbusDriver, TakesOnlyTheRightReply) {
         {"in the bursts of a USB adapter", InPieces(kGood, 3, 16ms), 0},
         {"after noise and a false start", {{Join({Bytes{0xFF, 0x00}, falseStart, kGood})}}, 0},
         {"after a reply to another command",
-         {{Join({ModbusReply(5, 100, 0, 0, {9, 9, 9, 9}), kGood})}},
+         {{Join({ModbusReply(5, 100, 0, 0, {9, 9, 9, 9}, kRegister63ModbusCrc), kGood})}},
          0},
-        {"module refuses", {{ModbusReply(5, 102, 4, 0, {1, 2, 3, 4})}}, 4},
+        {"module refuses", {{ModbusReply(5, 102, 4, 0, {1, 2, 3, 4}, kRegister63ModbusCrc)}}, 4},
         {"exception 1", {{WithCrc({5, 0xC5, 1})}}, code::ModbusIllegalFunction},
         {"exception 2", {{WithCrc({5, 0xC5, 2})}}, code::ModbusIllegalAddress},
         {"exception 3", {{WithCrc({5, 0xC5, 3})}}, code::ModbusIllegalValue},
@@ -62,7 +62,7 @@ TEST_F(ModbusDriver, TakesOnlyTheRightReply) {
         {"exception 11", {{WithCrc({5, 0xC5, 11})}}, code::ModbusOtherException},
         {"exception from another address", {{WithCrc({6, 0xC5, 1})}}, code::TimeoutGarbled},
         {"only another address",
-         {{ModbusReply(6, 102, 0, 0, {63, 63, 0x12, 0})}},
+         {{ModbusReply(6, 102, 0, 0, {63, 63, 0x12, 0}, kRegister63ModbusCrc)}},
          code::TimeoutGarbled},
         {"only a bad CRC", {{damaged}}, code::TimeoutGarbled},
         {"only the echo of the request", {{kRequestFrame}}, code::Timeout},

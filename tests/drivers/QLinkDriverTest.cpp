@@ -21,7 +21,7 @@ constexpr auto kLateness = 300ms;
 
 // The request of ReadRegister63() as it must appear on the wire.
 const Bytes kRequestFrame{0xA5, 0x51, 0x05, 0x66, 0x00, 0x00, 0x3F, 0x3F, 0x00, 0x00, 0x6D, 0x27};
-const Bytes kGood = QLinkReply(5, 102, 0, {0, 63, 63, 0x12, 0});
+const Bytes kGood = QLinkReply(5, 102, 0, {0, 63, 63, 0x12, 0}, kRegister63QLinkCrc);
 
 class QLinkLine : public DriverTest, public ::testing::WithParamInterface<Line> {
   protected:
@@ -73,12 +73,14 @@ std::vector<ReplyCase> ReplyCases() {
         {"in the bursts of a USB adapter", InPieces(kGood, 3, 16ms), 0},
         {"after noise", {{Join({noise, kGood})}}, 0},
         {"after a reply to another command",
-         {{QLinkReply(5, 100, 0, {9, 9, 9, 9, 9})}, {kGood, 10ms}},
+         {{QLinkReply(5, 100, 0, {9, 9, 9, 9, 9}, kRegister63QLinkCrc)}, {kGood, 10ms}},
          0},
-        {"after another module's reply", {{QLinkReply(6, 102, 0, {9, 9, 9, 9, 9})}, {kGood}}, 0},
-        {"module refuses", {{QLinkReply(5, 102, 3, {0, 1, 2, 3, 4})}}, 3},
+        {"after another module's reply",
+         {{QLinkReply(6, 102, 0, {9, 9, 9, 9, 9}, kRegister63QLinkCrc)}, {kGood}},
+         0},
+        {"module refuses", {{QLinkReply(5, 102, 3, {0, 1, 2, 3, 4}, kRegister63QLinkCrc)}}, 3},
         {"only another module",
-         {{QLinkReply(6, 102, 0, {0, 63, 63, 0x12, 0})}},
+         {{QLinkReply(6, 102, 0, {0, 63, 63, 0x12, 0}, kRegister63QLinkCrc)}},
          code::TimeoutGarbled},
         {"only a bad CRC", {{damaged}}, code::TimeoutGarbled},
         {"only the echo of the request", {{kRequestFrame}}, code::Timeout},

@@ -29,8 +29,7 @@ using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 Bytes QLinkIdentify(uint8_t address, uint8_t object = 0) {
-    const auto f = dxwire::EncodeQLink({dxwire::kQLinkRequest, address, 200, object, {}});
-    return Bytes(f.begin(), f.end());
+    return dxwire::EncodeQLink({dxwire::kQLinkRequest, address, 200, object, {}});
 }
 
 Bytes ModbusIdentify(uint8_t address) {
@@ -161,16 +160,21 @@ TEST_P(PtyLineSettings, ModuleAnswersOnlyAtItsOwnSettings) {
         EXPECT_TRUE(reply.empty());
         return;
     }
+    // Every reply echoes the CRC its request carried in the request's last two bytes.
+    const Bytes request = c.modbus ? ModbusIdentify(3) : QLinkIdentify(3);
+    const Bytes requestCrc(request.end() - 2, request.end());
     if (c.modbus) {
-        ASSERT_EQ(reply.size(), 14u);
+        ASSERT_EQ(reply.size(), 16u);
         EXPECT_TRUE(dxwire::CrcHolds(reply.data(), reply.size()));
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8), (Bytes{3, 69, 0, 4, 3, 200, 0, 0}));
         EXPECT_EQ(Bytes(reply.begin() + 8, reply.begin() + 12), (Bytes{'D', 'X', '-', '6'}));
+        EXPECT_EQ(Bytes(reply.begin() + 12, reply.begin() + 14), requestCrc);
     } else {
         const auto f = dxwire::DecodeQLink(reply.data(), reply.size());
         ASSERT_TRUE(f);
         EXPECT_EQ(f->address, 3);
         EXPECT_EQ(f->data[1], 'D');
+        EXPECT_EQ(Bytes(reply.begin() + 10, reply.begin() + 12), requestCrc);
     }
 }
 
@@ -187,7 +191,7 @@ TEST(Bus, ModbusReplyKeepsTheSilence) {
     line.Send(ModbusIdentify(3));
     const Bytes reply = line.Receive(1000ms);
     const auto took = Clock::now() - sent;
-    ASSERT_EQ(reply.size(), 14u);
+    ASSERT_EQ(reply.size(), 16u);
     EXPECT_GE(took, std::chrono::microseconds(dxwire::ModbusInterFrameMicros(1200)));
 }
 
@@ -233,7 +237,7 @@ TEST(Bus, UdpServesQLinkModulesByAddress) {
         ASSERT_TRUE(f) << int(address);
         EXPECT_EQ(f->address, address);
         EXPECT_EQ(f->data[2], digit);
-        EXPECT_EQ(first.size(), 12u);
+        EXPECT_EQ(first.size(), 14u);
     }
     peer.Send(QLinkIdentify(6));
     peer.Send(QLinkIdentify(7));
@@ -253,7 +257,10 @@ TEST(Bus, LateReplyComesAfterTheLateDelay) {
     EXPECT_TRUE(peer.Receive(250ms).empty());
     const Bytes reply = peer.Receive(2000ms);
     EXPECT_GE(Clock::now() - sent, 300ms);
-    EXPECT_TRUE(dxwire::DecodeQLink(reply.data(), reply.size()));
+    // Late, but still the reply to the request it was made for.
+    const auto f = dxwire::DecodeQLink(reply.data(), reply.size());
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->requestCheck, dxwire::QLinkRequestCheck({dxwire::kQLinkRequest, 3, 200, 0, {}}));
 }
 
 TEST(Bus, RestartedModuleIsFoundUnderItsNewAddress) {

@@ -15,9 +15,7 @@ using dxsim::WireProtocol;
 using Bytes = std::vector<uint8_t>;
 
 Bytes QLinkRequest(uint8_t address, uint8_t command, uint8_t object) {
-    const auto f =
-        dxwire::EncodeQLink({dxwire::kQLinkRequest, address, command, object, {0, 1, 2, 3, 4}});
-    return Bytes(f.begin(), f.end());
+    return dxwire::EncodeQLink({dxwire::kQLinkRequest, address, command, object, {0, 1, 2, 3, 4}});
 }
 
 Bytes ModbusRequest(uint8_t address, uint8_t command, uint8_t object) {
@@ -57,12 +55,7 @@ const ScanCase kScans[] = {
            }(),
            QLinkRequest(4, 0, 64)}),
      {{WireProtocol::QLink2, 4}}},
-    {"ReplyIsNoRequest",
-     [] {
-         const auto f = dxwire::EncodeQLink({dxwire::kQLinkReply, 5, 0, 0, {}});
-         return Bytes(f.begin(), f.end());
-     }(),
-     {}},
+    {"ReplyIsNoRequest", dxwire::EncodeQLink({dxwire::kQLinkReply, 5, 0, 0, {}, 0x1234}), {}},
 };
 
 class Scan : public testing::TestWithParam<ScanCase> {};
@@ -85,39 +78,49 @@ TEST_P(Scan, FindsTheRequests) {
 INSTANTIATE_TEST_SUITE_P(Wire, Scan, testing::ValuesIn(kScans),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Wire, ScannerKeepsTheRequestFields) {
-    dxsim::RequestScanner s;
-    const Bytes b = ModbusRequest(5, 103, 0);
-    s.Feed(b.data(), b.size());
-    const auto r = s.Next();
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->request.command, 103);
-    EXPECT_EQ(r->request.object, 0);
-    EXPECT_EQ(r->request.data, (std::array<uint8_t, 5>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(s.Pending(), 0u);
+TEST(Wire, ScannerKeepsTheRequestFieldsAndCrc) {
+    for (const Bytes& b : {ModbusRequest(5, 103, 0), QLinkRequest(5, 103, 0)}) {
+        dxsim::RequestScanner s;
+        s.Feed(b.data(), b.size());
+        const auto r = s.Next();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->request.command, 103);
+        EXPECT_EQ(r->request.object, 0);
+        EXPECT_EQ(r->request.data, (std::array<uint8_t, 5>{0, 1, 2, 3, 4}));
+        // The CRC as the frame's last two bytes carried it, low byte first.
+        EXPECT_EQ(r->check, b[b.size() - 2] | b[b.size() - 1] << 8);
+        EXPECT_EQ(s.Pending(), 0u);
+    }
 }
 
 const dxsim::Request kRequest{5, 0, 80, {}};
+constexpr uint16_t kRequestCrc = 0xBEEF; // goes as EF BE
+const dxsim::ScannedRequest kQLinkAsked{WireProtocol::QLink2, kRequest, kRequestCrc};
+const dxsim::ScannedRequest kModbusAsked{WireProtocol::ModbusRtu, kRequest, kRequestCrc};
 const dxsim::Reply kReply{0, {0, 0x11, 0x22, 0x33, 0x44}};
 
 TEST(Wire, QLinkReplyAndItsFaults) {
     using dxsim::Fault;
-    const auto good = dxsim::EncodeReply(WireProtocol::QLink2, 5, kRequest, kReply, Fault::None);
+    const auto good = dxsim::EncodeReply(kQLinkAsked, 5, kReply, Fault::None);
+    ASSERT_EQ(good.size(), 14u);
+    EXPECT_EQ(Bytes(good.begin() + 10, good.begin() + 12), (Bytes{0xEF, 0xBE}));
     const auto f = dxwire::DecodeQLink(good.data(), good.size());
     ASSERT_TRUE(f);
-    EXPECT_EQ(*f, (dxwire::QLinkFrame{dxwire::kQLinkReply, 5, 0, 0, kReply.data}));
+    EXPECT_EQ(*f, (dxwire::QLinkFrame{dxwire::kQLinkReply, 5, 0, 0, kReply.data, kRequestCrc}));
 
-    const auto crc = dxsim::EncodeReply(WireProtocol::QLink2, 5, kRequest, kReply, Fault::BadCrc);
+    // A bad CRC is the frame's own CRC; the echo stays as it was.
+    const auto crc = dxsim::EncodeReply(kQLinkAsked, 5, kReply, Fault::BadCrc);
     EXPECT_FALSE(dxwire::DecodeQLink(crc.data(), crc.size()));
+    EXPECT_EQ(Bytes(crc.begin(), crc.end() - 1), Bytes(good.begin(), good.end() - 1));
 
-    const auto other =
-        dxsim::EncodeReply(WireProtocol::QLink2, 5, kRequest, kReply, Fault::WrongAddress);
+    const auto other = dxsim::EncodeReply(kQLinkAsked, 5, kReply, Fault::WrongAddress);
     const auto o = dxwire::DecodeQLink(other.data(), other.size());
     ASSERT_TRUE(o);
     EXPECT_EQ(o->address, 6);
+    EXPECT_EQ(o->requestCheck, kRequestCrc);
 
-    const auto noisy = dxsim::EncodeReply(WireProtocol::QLink2, 5, kRequest, kReply, Fault::Noise);
-    EXPECT_EQ(noisy.size(), dxsim::kNoiseBytes.size() + dxwire::kQLinkFrameSize);
+    const auto noisy = dxsim::EncodeReply(kQLinkAsked, 5, kReply, Fault::Noise);
+    EXPECT_EQ(noisy.size(), dxsim::kNoiseBytes.size() + dxwire::kQLinkReplySize);
     dxwire::QLinkDeframer d;
     d.Feed(noisy.data(), noisy.size());
     EXPECT_EQ(d.Next(), f);
@@ -125,20 +128,20 @@ TEST(Wire, QLinkReplyAndItsFaults) {
 
 TEST(Wire, ModbusReplyAndItsFaults) {
     using dxsim::Fault;
-    const auto good = dxsim::EncodeReply(WireProtocol::ModbusRtu, 5, kRequest, kReply, Fault::None);
-    const Bytes body{5, 69, 0, 4, 5, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+    const auto good = dxsim::EncodeReply(kModbusAsked, 5, kReply, Fault::None);
+    const Bytes body{5, 69, 0, 4, 5, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0xEF, 0xBE};
     EXPECT_EQ(good, dxwire::WithCrc(body));
     EXPECT_EQ(dxwire::ModbusReplySize(good.data(), good.size()), good.size());
 
-    const auto crc =
-        dxsim::EncodeReply(WireProtocol::ModbusRtu, 5, kRequest, kReply, Fault::BadCrc);
+    const auto crc = dxsim::EncodeReply(kModbusAsked, 5, kReply, Fault::BadCrc);
     EXPECT_FALSE(dxwire::CrcHolds(crc.data(), crc.size()));
+    EXPECT_EQ(Bytes(crc.begin(), crc.end() - 1), Bytes(good.begin(), good.end() - 1));
 
-    const auto other =
-        dxsim::EncodeReply(WireProtocol::ModbusRtu, 5, kRequest, kReply, Fault::WrongAddress);
+    const auto other = dxsim::EncodeReply(kModbusAsked, 5, kReply, Fault::WrongAddress);
     EXPECT_TRUE(dxwire::CrcHolds(other.data(), other.size()));
     EXPECT_EQ(other[0], 6);
     EXPECT_EQ(other[4], 6);
+    EXPECT_EQ(Bytes(other.begin() + 12, other.begin() + 14), (Bytes{0xEF, 0xBE}));
 }
 
 } // namespace

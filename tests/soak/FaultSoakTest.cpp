@@ -49,11 +49,9 @@ TEST_P(FaultSoak, EveryAnswerTrueEveryFailureWithItsCodeInTime) {
 }
 
 // A reply that comes after the time-out reaches the driver during a later transaction;
-// when that one has the same address and command, the driver takes the old reply for
-// its own (the wire frames carry nothing that ties a reply to its request). Left out
-// of the suite until the drivers and the virtual module can tell; run it with
-// --gtest_also_run_disabled_tests. See docs/reliability.md.
-TEST_P(FaultSoak, DISABLED_LateRepliesNeverTakenForALaterRequest) {
+// it echoes the CRC of the request it answers, so the driver skips it unless that
+// transaction asked the very same thing.
+TEST_P(FaultSoak, LateRepliesNeverTakenForALaterRequest) {
     const auto o = ShortRun({Fault::LateReply, Fault::BadCrc});
     const auto f = dxsoak::RunSoak(GetParam(), o);
     SCOPED_TRACE(dxsoak::FormatFigures(GetParam(), o, f));

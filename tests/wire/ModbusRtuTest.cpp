@@ -18,6 +18,20 @@ TEST(ModbusRtu, CrcGoesLowByteFirst) {
     EXPECT_FALSE(dxwire::CrcHolds(frame.data(), 2));
 }
 
+TEST(ModbusRtu, DocumentedExampleEchoesTheRequestCrc) {
+    // Address 5 reads register 63; the CRCs worked out apart from this code.
+    const auto request =
+        dxwire::WithCrc({0x05, 0x45, 0x00, 0x08, 0x05, 0x66, 0x00, 0x00, 0x3F, 0x3F, 0x00, 0x00});
+    EXPECT_EQ(request, (std::vector<uint8_t>{0x05, 0x45, 0x00, 0x08, 0x05, 0x66, 0x00, 0x00, 0x3F,
+                                             0x3F, 0x00, 0x00, 0xB1, 0xE2}));
+    // The reply carries B1 E2 again before its own CRC.
+    const auto reply = dxwire::WithCrc(
+        {0x05, 0x45, 0x00, 0x04, 0x05, 0x66, 0x00, 0x00, 0x3F, 0x3F, 0x12, 0x00, 0xB1, 0xE2});
+    EXPECT_EQ(reply[14], 0x3A);
+    EXPECT_EQ(reply[15], 0x28);
+    EXPECT_EQ(dxwire::ModbusReplySize(reply.data(), reply.size()), reply.size());
+}
+
 struct SizeCase {
     std::vector<uint8_t> first;
     std::optional<size_t> size;
@@ -26,10 +40,10 @@ struct SizeCase {
 TEST(ModbusRtu, ReplySizeFromItsLengthField) {
     const SizeCase cases[] = {
         {{}, std::nullopt},         {{5}, std::nullopt},
-        {{5, 69, 0}, std::nullopt},                         // length not complete yet
-        {{5, 69, 0, 4}, 14},                                // 8 header bytes, D1..D4, CRC
-        {{5, 69, 0, 0}, 10},        {{5, 69, 0, 246}, 256}, // the largest RTU frame
-        {{5, 69, 0, 247}, 0},                               // longer than any RTU frame
+        {{5, 69, 0}, std::nullopt}, // length not complete yet
+        {{5, 69, 0, 4}, 16},        // 8 header bytes, D1..D4, the request's CRC, CRC
+        {{5, 69, 0, 0}, 12},        {{5, 69, 0, 244}, 256}, // the largest RTU frame
+        {{5, 69, 0, 245}, 0},                               // longer than any RTU frame
         {{5, 69, 1, 0}, 0},         {{5, 69 | 0x80}, 5}, // exception: address, function, code, CRC
         {{5, 3, 0, 4}, 0},                               // not our function
     };

@@ -9,21 +9,30 @@ namespace {
 using dxwire::QLinkFrame;
 
 const QLinkFrame kRequest{dxwire::kQLinkRequest, 5, 102, 0, {0, 63, 63, 0, 0}};
-const QLinkFrame kReply{dxwire::kQLinkReply, 5, 102, 0, {0, 63, 63, 0x12, 0}};
+// The reply echoes the request's CRC, 6D 27 on the wire.
+const QLinkFrame kReply{dxwire::kQLinkReply, 5, 102, 0, {0, 63, 63, 0x12, 0}, 0x276D};
 
 std::vector<uint8_t> Bytes(const QLinkFrame& f) {
-    const auto a = dxwire::EncodeQLink(f);
-    return {a.begin(), a.end()};
+    return dxwire::EncodeQLink(f);
 }
 
 TEST(QLinkFrame, EncodesTheDocumentedBytes) {
-    // CRC-16/MODBUS of the first ten bytes, worked out apart from this code.
+    // CRC-16/MODBUS of all bytes before it, worked out apart from this code.
     const std::vector<uint8_t> expected{0xA5, 0x51, 0x05, 0x66, 0x00, 0x00,
                                         0x3F, 0x3F, 0x00, 0x00, 0x6D, 0x27};
     EXPECT_EQ(Bytes(kRequest), expected);
-    const std::vector<uint8_t> reply{0xA5, 0x52, 0x05, 0x66, 0x00, 0x00,
-                                     0x3F, 0x3F, 0x12, 0x00, 0x75, 0x77};
+    EXPECT_EQ(dxwire::QLinkRequestCheck(kRequest), 0x276D);
+    const std::vector<uint8_t> reply{0xA5, 0x52, 0x05, 0x66, 0x00, 0x00, 0x3F,
+                                     0x3F, 0x12, 0x00, 0x6D, 0x27, 0x0A, 0x3C};
     EXPECT_EQ(Bytes(kReply), reply);
+    EXPECT_EQ(dxwire::DecodeQLink(expected.data(), expected.size()), kRequest);
+}
+
+TEST(QLinkFrame, LengthFollowsTheType) {
+    EXPECT_EQ(dxwire::QLinkFrameSize(dxwire::kQLinkRequest), 12u);
+    EXPECT_EQ(dxwire::QLinkFrameSize(dxwire::kQLinkReply), 14u);
+    EXPECT_EQ(dxwire::QLinkFrameSize(0x53), 0u);
+    EXPECT_EQ(dxwire::QLinkFrameSize(dxwire::kQLinkStart), 0u);
 }
 
 TEST(QLinkFrame, DecodeRefusesDamage) {
@@ -33,12 +42,23 @@ TEST(QLinkFrame, DecodeRefusesDamage) {
         size_t at;
         uint8_t value;
     };
-    for (const Damage d : {Damage{0, 0xA4}, {1, 0x53}, {2, 6}, {7, 0}, {10, 0}, {11, 0}}) {
+    // Start, type, address, data, the echo and both CRC bytes.
+    for (const Damage d : {Damage{0, 0xA4},
+                           {1, 0x53},
+                           {1, 0x51},
+                           {2, 6},
+                           {7, 0},
+                           {10, 0},
+                           {11, 0},
+                           {12, 0},
+                           {13, 0}}) {
         auto bad = good;
         bad[d.at] = d.value;
         EXPECT_FALSE(dxwire::DecodeQLink(bad.data(), bad.size())) << "byte " << d.at;
     }
     EXPECT_FALSE(dxwire::DecodeQLink(good.data(), good.size() - 1));
+    EXPECT_FALSE(dxwire::DecodeQLink(good.data(), 12));
+    EXPECT_FALSE(dxwire::DecodeQLink(good.data(), 1));
 }
 
 // What arrives on the line, and the frames the deframer must find in it.
@@ -68,8 +88,11 @@ TEST(QLinkDeframer, FindsFramesAfterNoiseAndInPieces) {
     auto damaged = reply;
     damaged[8] ^= 0x40;
     const std::vector<uint8_t> noise{0x00, 0xFF, 0xA5, 0x52, 0x05, 0x13};
-    // A start byte inside the frame it hides: the first candidate fails its CRC.
+    // A start byte inside the frame it hides: the first candidate has no type byte.
     const std::vector<uint8_t> falseStart{0xA5, 0xA5};
+    // A start and a reply's type byte just before a request: the false start claims
+    // fourteen bytes and fails its CRC, the request after it stands.
+    const std::vector<uint8_t> replyStart{0xA5, 0x52};
     const DeframeCase cases[] = {
         {"whole", {reply}, {kReply}},
         {"noise before", {Join({noise, reply})}, {kReply}},
@@ -80,6 +103,10 @@ TEST(QLinkDeframer, FindsFramesAfterNoiseAndInPieces) {
          {kReply}},
         {"damaged then good", {Join({damaged, reply})}, {kReply}},
         {"two frames", {Join({request, reply})}, {kRequest, kReply}},
+        {"false reply start before a request", {Join({replyStart, request})}, {kRequest}},
+        {"reply split after its type byte",
+         {{reply.begin(), reply.begin() + 2}, {reply.begin() + 2, reply.end()}},
+         {kReply}},
         {"only noise", {noise, noise}, {}},
     };
     for (const auto& c : cases) {
@@ -99,7 +126,7 @@ TEST(QLinkDeframer, DoesNotHoardNoise) {
     const std::vector<uint8_t> noise(10000, 0xA5);
     d.Feed(noise.data(), noise.size());
     EXPECT_FALSE(d.Next());
-    EXPECT_LT(d.Pending(), dxwire::kQLinkFrameSize);
+    EXPECT_LT(d.Pending(), dxwire::kQLinkReplySize);
     const auto reply = Bytes(kReply);
     d.Feed(reply.data(), reply.size());
     EXPECT_EQ(d.Next(), kReply);
