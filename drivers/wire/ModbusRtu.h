@@ -36,7 +36,7 @@ bool CrcHolds(const uint8_t* frame, size_t size);
 std::optional<size_t> ModbusReplySize(const uint8_t* bytes, size_t size);
 
 // The silence that separates RTU frames: 3.5 character times, at least 1750 us above
-// 19200 Bd as the Modbus line specification fixes it. A character is 11 bits (start,
+// 19200 Bd as the Modbus serial line rules fix it. A character is 11 bits (start,
 // 8 data, parity or a second stop bit, stop).
 unsigned ModbusInterFrameMicros(unsigned baud);
 
