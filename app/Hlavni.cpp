@@ -133,6 +133,8 @@ void TForm1::FormClose() {
         uint32_t handle = data_->DriverHandle; // the copy the release may change
         ReleaseDriver(data_->Kind, handle);
     }
+    // A library still loaded after a failed open goes too, without a call into it.
+    UnloadDriver();
     data_.reset();
     // Told once the line is closed; the program ends after the message either way.
     if (!saved.ok()) QMessageBox::warning(this, kApplicationTitle, Q(SaveFailureText(saved)));
