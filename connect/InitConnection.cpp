@@ -60,9 +60,7 @@ QString TakeParameters(TFormPripojeni& form, TData& data) {
         data.IpVersion = 4;
         // The driver gets the record's own text, which stays unchanged while the
         // connection is open; a 64-bit address travels in words 0 and 4.
-        const auto address = reinterpret_cast<uintptr_t>(data.IpAddress.c_str());
-        words[DX_LAN_IP_TEXT_LOW] = static_cast<uint32_t>(address & 0xFFFFFFFFu);
-        words[DX_LAN_IP_TEXT_HIGH] = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
+        dx_lan_set_ip_text(words.data(), data.IpAddress.c_str());
         words[DX_LAN_UDP_PORT] = static_cast<uint32_t>(data.UdpPort);
         words[DX_LAN_UDP_TIMEOUT] = static_cast<uint32_t>(data.UdpTimeout);
         words[DX_LAN_IP_VERSION] = static_cast<uint32_t>(data.IpVersion);
