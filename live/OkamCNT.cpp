@@ -13,6 +13,7 @@
 
 #include "CommandCodes.h"
 #include "ModuleLink.h"
+#include "PollTimer.h"
 #include "PresetValue.h"
 #include "StatusPanels.h"
 
@@ -111,10 +112,7 @@ TFormOkamCNT::TFormOkamCNT(QWidget* owner) : QDialog(owner) {
     layout->addLayout(grid);
     layout->addWidget(StatusBar1);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kPollInterval);
-    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may run up to 5 % early or late
+    Timer1 = MakePollTimer(this, kPollInterval);
     connect(Timer1, &QTimer::timeout, this, &TFormOkamCNT::Timer1Timer);
 
     FormCreate();

@@ -9,6 +9,7 @@
 #include "BitText.h"
 #include "CommandCodes.h"
 #include "ModuleLink.h"
+#include "PollTimer.h"
 #include "StatusPanels.h"
 
 namespace dx {
@@ -39,10 +40,7 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner) {
     layout->addLayout(grid);
     layout->addWidget(StatusBar1);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kPollInterval);
-    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may run up to 5 % early or late
+    Timer1 = MakePollTimer(this, kPollInterval);
     connect(Timer1, &QTimer::timeout, this, &TForm11::Timer1Timer);
 
     FormCreate();

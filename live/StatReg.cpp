@@ -10,6 +10,7 @@
 #include "BitText.h"
 #include "CommandCodes.h"
 #include "ModuleLink.h"
+#include "PollTimer.h"
 #include "StatusPanels.h"
 
 namespace dx {
@@ -71,10 +72,7 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner) {
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kPollInterval);
-    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may run up to 5 % early or late
+    Timer1 = MakePollTimer(this, kPollInterval);
     connect(Timer1, &QTimer::timeout, this, &TForm15::Timer1Timer);
 
     FormCreate();
