@@ -7,6 +7,8 @@ packages=(
   libgtest-dev
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils desktop-file-utils
+  libcli11-dev nlohmann-json3-dev libudev-dev qt6-translations-l10n
+  lintian help2man
 )
 missing=()
 for p in "${packages[@]}"; do
