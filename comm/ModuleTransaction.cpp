@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "CommandCodes.h"
 #include "DriverApi.h"
 #include "InterfaceKinds.h"
+#include "TransactionObserver.h"
 #include "dx_driver_abi.h"
 
 namespace dx {
@@ -20,11 +22,17 @@ constexpr size_t kRawData = 8;
 constexpr size_t kMaxReplyData = DX_WORD_BUFFER_WORDS - kRawData;
 
 uint32_t SendModbus(const DriverApi& api, uint32_t handle, const uint32_t* request,
-                    TWordBuffer& response, uint32_t& d0Word, uint32_t& statusWord) {
+                    TWordBuffer& response, uint32_t& d0Word, uint32_t& statusWord,
+                    TransactionRecord* record) {
     TWordBuffer raw{};
     uint32_t spare = 0;
     const uint32_t code =
         api.SendModbus(handle, request, DX_MODBUS_REQUEST_WORDS, raw.data(), &spare, &statusWord);
+    if (record && statusWord == 0) {
+        const size_t n = (raw[kRawLengthHigh] & 0xFF) * 256u + (raw[kRawLengthLow] & 0xFF);
+        record->rawReplyCount = std::min(kRawData + n, TransactionRecord::kMaxRawReply);
+        std::copy_n(raw.begin(), record->rawReplyCount, record->rawReply.begin());
+    }
     d0Word = 0;
     if (statusWord != 0) return code;
     d0Word = raw[kRawD0];
@@ -36,19 +44,30 @@ uint32_t SendModbus(const DriverApi& api, uint32_t handle, const uint32_t* reque
     return code;
 }
 
-} // namespace
-
-uint32_t DriverSend(unsigned kind, uint32_t handle, const uint32_t* request, TWordBuffer& response,
-                    uint32_t& d0Word, uint32_t& statusWord) {
+uint32_t SendThroughDriver(unsigned kind, uint32_t handle, const uint32_t* request,
+                           TWordBuffer& response, uint32_t& d0Word, uint32_t& statusWord,
+                           TransactionRecord* record) {
     const KindInfo* info = FindKind(kind);
     const DriverApi& api = GlobalDriverApi();
     if (!info) return kStatusNoDriver;
     if (info->protocol == Protocol::Modbus) {
         if (!api.SendModbus) return kStatusNoDriver;
-        return SendModbus(api, handle, request, response, d0Word, statusWord);
+        return SendModbus(api, handle, request, response, d0Word, statusWord, record);
     }
     if (!api.Send) return kStatusNoDriver;
     return api.Send(handle, request, response.data(), &d0Word, &statusWord);
+}
+
+int64_t WallMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+uint32_t DriverSend(unsigned kind, uint32_t handle, const uint32_t* request, TWordBuffer& response,
+                    uint32_t& d0Word, uint32_t& statusWord) {
+    return SendThroughDriver(kind, handle, request, response, d0Word, statusWord, nullptr);
 }
 
 void ModuleTransaction(unsigned kind, uint32_t handle, TTransaction& t, TWordBuffer& response) {
@@ -69,18 +88,41 @@ void ModuleTransaction(unsigned kind, uint32_t handle, TTransaction& t, TWordBuf
     }
     uint32_t d0Word = 0;
     uint32_t statusWord = 0;
-    const uint32_t code = DriverSend(kind, handle, request.data(), response, d0Word, statusWord);
+    // Only an observed transaction pays for the clock and the copies.
+    TransactionRecord record;
+    TransactionRecord* observed = TransactionObserved() ? &record : nullptr;
+    std::chrono::steady_clock::time_point start;
+    if (observed) {
+        record.wallMs = WallMilliseconds();
+        record.kind = kind;
+        record.request = t;
+        record.requestWordCount =
+            (info && info->protocol == Protocol::Modbus) ? request.size() : frame.size();
+        std::copy_n(request.begin(), record.requestWordCount, record.requestWords.begin());
+        start = std::chrono::steady_clock::now();
+    }
+    const uint32_t code =
+        SendThroughDriver(kind, handle, request.data(), response, d0Word, statusWord, observed);
     if (code != 0) statusWord = code;
     t.Status = static_cast<uint8_t>(statusWord);
     if (statusWord != 0) {
         t.D0 = t.D1 = t.D2 = t.D3 = t.D4 = 0;
-        return;
+    } else {
+        t.D0 = static_cast<uint8_t>(d0Word);
+        t.D1 = static_cast<uint8_t>(response[0]);
+        t.D2 = static_cast<uint8_t>(response[1]);
+        t.D3 = static_cast<uint8_t>(response[2]);
+        t.D4 = static_cast<uint8_t>(response[3]);
     }
-    t.D0 = static_cast<uint8_t>(d0Word);
-    t.D1 = static_cast<uint8_t>(response[0]);
-    t.D2 = static_cast<uint8_t>(response[1]);
-    t.D3 = static_cast<uint8_t>(response[2]);
-    t.D4 = static_cast<uint8_t>(response[3]);
+    if (observed) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        record.roundTripUs = static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+        record.reply = t;
+        record.driverCode = code;
+        record.statusWord = statusWord;
+        NotifyTransactionObserver(record);
+    }
 }
 
 uint32_t ValueOfData(const TTransaction& t) {

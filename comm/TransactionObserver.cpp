@@ -1,0 +1,34 @@
+#include "TransactionObserver.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace dx {
+namespace {
+
+// The flag keeps the unobserved path to one load; the mutex makes a change of observer
+// wait for a call in progress, so a context is never used after it was taken away.
+std::atomic<bool> gObserved{false};
+std::mutex gObserverMutex;
+TransactionObserverFn gObserver = nullptr;
+void* gContext = nullptr;
+
+} // namespace
+
+void SetTransactionObserver(TransactionObserverFn fn, void* context) {
+    std::lock_guard lock(gObserverMutex);
+    gObserver = fn;
+    gContext = context;
+    gObserved.store(fn != nullptr, std::memory_order_release);
+}
+
+bool TransactionObserved() {
+    return gObserved.load(std::memory_order_acquire);
+}
+
+void NotifyTransactionObserver(const TransactionRecord& record) {
+    std::lock_guard lock(gObserverMutex);
+    if (gObserver) gObserver(record, gContext);
+}
+
+} // namespace dx
