@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <getopt.h>
 #include <sstream>
 
 #include "LineSettings.h"
+#include "ProgramVersion.h"
 
 namespace dxsim {
 
@@ -135,53 +137,126 @@ std::optional<std::chrono::milliseconds> ParseDuration(const std::string& text) 
     return std::chrono::milliseconds(*v * scale);
 }
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
-    Options o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-        } else if (a == "--pty") {
-            o.pty = true;
-        } else if (a == "--no-console") {
-            o.console = false;
-        } else if (a == "--module" || a == "--udp" || a == "--com" || a == "--pulse" ||
-                   a == "--fault" || a == "--late") {
-            const auto v = value();
-            if (!v) return a + " needs a value";
-            if (a == "--module") {
-                auto m = ParseModule(*v);
-                if (auto* e = std::get_if<std::string>(&m)) return *e;
-                o.modules.push_back(std::get<ModuleSetup>(m));
-            } else if (a == "--udp") {
-                const auto port = ParseNumber(*v, 65535);
-                if (!port) return "--udp wants a port 0..65535 (0 = any free one): " + *v;
-                o.udpPort = static_cast<uint16_t>(*port);
-            } else if (a == "--com") {
-                const auto n = ParseNumber(*v, 255);
-                if (!n || *n == 0) return "--com wants a COM number 1..255: " + *v;
-                o.comPorts.push_back(static_cast<unsigned>(*n));
-            } else if (a == "--pulse") {
-                const auto d = ParseDuration(*v);
-                if (!d) return "--pulse wants a period such as 500ms or 2s: " + *v;
-                o.pulse = *d;
-            } else if (a == "--late") {
-                const auto d = ParseDuration(*v);
-                if (!d) return "--late wants a delay such as 1500ms: " + *v;
-                o.lateDelay = *d;
-            } else {
-                auto f = ParseFault(*v);
-                if (auto* e = std::get_if<std::string>(&f)) return *e;
-                o.faults.push_back(std::get<FaultOption>(f));
-            }
-        } else {
-            return "unknown option " + a + " (try --help)";
-        }
+namespace {
+
+enum LongOnly : int {
+    kModule = 0x100,
+    kUdp,
+    kPty,
+    kCom,
+    kPulse,
+    kFault,
+    kLate,
+    kNoConsole,
+    kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"module", required_argument, nullptr, kModule},
+    {"udp", required_argument, nullptr, kUdp},
+    {"pty", no_argument, nullptr, kPty},
+    {"com", required_argument, nullptr, kCom},
+    {"pulse", required_argument, nullptr, kPulse},
+    {"fault", required_argument, nullptr, kFault},
+    {"late", required_argument, nullptr, kLate},
+    {"no-console", no_argument, nullptr, kNoConsole},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The long name of an option code, for messages.
+std::string NameOf(int code) {
+    for (const option& o : kLongOptions)
+        if (o.name && o.val == code) return std::string("--") + o.name;
+    return std::string("-") + static_cast<char>(code);
+}
+
+// One option with its value into o; a message when the value is wrong.
+std::optional<std::string> Apply(Options& o, int code, const std::string& v) {
+    switch (code) {
+    case 'h':
+        o.help = true;
+        break;
+    case kVersion:
+        o.version = true;
+        break;
+    case kPty:
+        o.pty = true;
+        break;
+    case kNoConsole:
+        o.console = false;
+        break;
+    case kModule: {
+        auto m = ParseModule(v);
+        if (auto* e = std::get_if<std::string>(&m)) return *e;
+        o.modules.push_back(std::get<ModuleSetup>(m));
+        break;
     }
+    case kUdp: {
+        const auto port = ParseNumber(v, 65535);
+        if (!port) return "--udp wants a port 0..65535 (0 = any free one): " + v;
+        o.udpPort = static_cast<uint16_t>(*port);
+        break;
+    }
+    case kCom: {
+        const auto n = ParseNumber(v, 255);
+        if (!n || *n == 0) return "--com wants a COM number 1..255: " + v;
+        o.comPorts.push_back(static_cast<unsigned>(*n));
+        break;
+    }
+    case kPulse: {
+        const auto d = ParseDuration(v);
+        if (!d) return "--pulse wants a period such as 500ms or 2s: " + v;
+        o.pulse = *d;
+        break;
+    }
+    case kLate: {
+        const auto d = ParseDuration(v);
+        if (!d) return "--late wants a delay such as 1500ms: " + v;
+        o.lateDelay = *d;
+        break;
+    }
+    case kFault: {
+        auto f = ParseFault(v);
+        if (auto* e = std::get_if<std::string>(&f)) return *e;
+        o.faults.push_back(std::get<FaultOption>(f));
+        break;
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+    // getopt_long works on a mutable argv (it reorders it) and keeps its position in
+    // globals: it gets copies, and optind = 0 starts it afresh on every call.
+    std::vector<std::string> copies{"dx61x-sim"};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    Options o;
+    optind = 0;
+    opterr = 0; // the messages below say it in our words, and once
+    const std::string tryHelp = " (try --help)";
+    for (int code; (code = getopt_long(argc, argv.data(), ":h", kLongOptions, nullptr)) != -1;) {
+        const std::string given = argv[static_cast<size_t>(optind) - 1];
+        if (code == ':') return NameOf(optopt) + " needs a value" + tryHelp;
+        if (code == '?') {
+            if (optopt >= kModule) return NameOf(optopt) + " takes no value" + tryHelp;
+            if (optopt != 0) return "unknown option " + NameOf(optopt) + tryHelp;
+            return "unknown or ambiguous option " + given.substr(0, given.find('=')) + tryHelp;
+        }
+        if (auto error = Apply(o, code, optarg ? optarg : "")) return *error;
+    }
+    if (optind < argc) return std::string("unexpected argument ") + argv[optind] + tryHelp;
+    if (o.help || o.version) return o;
+
     if (o.modules.empty()) o.modules.push_back(ModuleSetup{});
     if (!o.udpPort && !o.pty && o.comPorts.empty()) {
         o.udpPort = 0;
@@ -194,10 +269,14 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     return o;
 }
 
+std::string VersionText() {
+    return dx::VersionText("dx61x-sim");
+}
+
 std::string UsageText() {
     return R"(dx61x-sim: virtual DX-610..DX-614 modules on one bus, for the W_DX610 program.
 
-Usage: dx61x-sim [options]
+Usage: dx61x-sim [OPTION]...
 
   --module ADDR[,model=610..614][,fw=3.00][,proto=qlink|modbus][,speed=9600][,parity=even|odd|none]
                    a module at bus address ADDR (repeatable; default: one DX-610, address 1,
@@ -213,7 +292,11 @@ Usage: dx61x-sim [options]
                    noise, wrongaddr (none switches it off)
   --late DELAY     how late a late reply comes (default 1500ms)
   --no-console     read no commands from standard input; run until SIGINT or SIGTERM
-  -h, --help       this text
+  -h, --help       show this text and stop
+      --version    show the version and stop
+
+Options take their value as --udp 0 or --udp=0; a long option may be shortened as
+long as it stays unambiguous.
 
 Without --udp, --pty and --com both a serial line and UDP on a free port are served.
 Type "help" at the console for its commands.

@@ -28,13 +28,17 @@ struct Options {
     std::optional<std::chrono::milliseconds> lateDelay;
     bool console = true;
     bool help = false;
+    bool version = false;
 };
 
-// The options, or a message that says what is wrong. Without --udp, --pty and --com
-// the bus serves both a pseudo-terminal and UDP on a free port.
+// The options (GNU style: --opt=value and --opt value alike, unambiguous abbreviations of
+// long options), or a message that says what is wrong. Without --udp, --pty and --com the
+// bus serves both a pseudo-terminal and UDP on a free port.
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
 
 std::string UsageText();
+// What --version prints.
+std::string VersionText();
 
 // Small parsers shared with the console. Numbers are decimal or 0x hexadecimal.
 std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long max);

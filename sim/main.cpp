@@ -108,6 +108,9 @@ int Run(const dxsim::Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // What it reports goes out line by line even into a file or a pipe, so that a script
+    // can read the serial line's path or the UDP port while it runs.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const auto parsed = dxsim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::cerr << "dx61x-sim: " << *error << "\n";
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
     const auto& options = std::get<dxsim::Options>(parsed);
     if (options.help) {
         std::cout << dxsim::UsageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << dxsim::VersionText();
         return 0;
     }
     try {

@@ -3,6 +3,7 @@
 // SIGINT and on SIGTERM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -31,16 +32,18 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = std::string(DX_REAL_DRIVER_DIR) + "/dx61x-sim";
 
-// The program with pipes on its standard input and output; killed if a test leaves it.
+// The program with pipes on its standard input and output (and, when asked, its error
+// output on the same pipe); killed if a test leaves it.
 class Running {
   public:
-    explicit Running(std::vector<std::string> args) {
+    explicit Running(std::vector<std::string> args, bool withErrors = false) {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         args.insert(args.begin(), kProgram);
@@ -88,6 +91,13 @@ class Running {
             if (n <= 0) return std::nullopt;
             output_.append(buf, static_cast<size_t>(n));
         }
+    }
+    // Everything it writes until it closes its output.
+    std::string ReadAll() {
+        char buf[512];
+        for (ssize_t n; (n = ::read(stdout_.Get(), buf, sizeof buf)) > 0;)
+            output_.append(buf, static_cast<size_t>(n));
+        return output_;
     }
     void Type(const std::string& line) {
         ASSERT_EQ(::write(stdin_.Get(), line.data(), line.size()), ssize_t(line.size()));
@@ -184,6 +194,47 @@ TEST(ProgramRunOptions, BadOptionIsRefusedWithExitCode2) {
     Running sim({"--module", "5,model=699"});
     ASSERT_TRUE(sim.Started());
     EXPECT_EQ(sim.WaitExit(), 2);
+}
+
+// Without a console nothing flushes the output: what it reports must still arrive line
+// by line, or a script cannot learn the port or the serial line while it runs.
+TEST(ProgramRunOptions, ReportsLineByLineWithoutAConsole) {
+    Running sim({"--module=5", "--udp=0", "--no-console"});
+    ASSERT_TRUE(sim.Started());
+    const auto port = sim.WaitFor("QLink-2 over UDP on 127.0.0.1:");
+    ASSERT_TRUE(port);
+    EXPECT_EQ(IdentifyOverUdp(static_cast<uint16_t>(std::stoi(*port)), 5), "DX-6");
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.WaitExit(), 0);
+}
+
+TEST(ProgramRunOptions, AnswersHelpVersionAndUnknownOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string firstLine;
+        size_t lines; // 0: any number
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "dx61x-sim: virtual DX-610..DX-614 modules", 0},
+        {{"-h"}, 0, "dx61x-sim: virtual DX-610..DX-614 modules", 0},
+        {{"--version"}, 0, "dx61x-sim (W_DX610) 3.00", 0},
+        {{"--frobnicate"},
+         2,
+         "dx61x-sim: unknown or ambiguous option --frobnicate (try --help)",
+         1},
+    };
+    for (const Case& c : cases) {
+        Running sim(c.args, true);
+        ASSERT_TRUE(sim.Started());
+        const std::string out = sim.ReadAll();
+        EXPECT_EQ(sim.WaitExit(), c.exitCode) << c.args[0];
+        EXPECT_EQ(out.substr(0, out.find('\n')).rfind(c.firstLine, 0), 0u) << out;
+        if (c.lines) {
+            EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), c.lines)
+                << out;
+        }
+    }
 }
 
 } // namespace

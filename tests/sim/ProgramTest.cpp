@@ -56,9 +56,53 @@ TEST(Options, RefusesWhatCannotBe) {
           Args{"--module", "5,fw=2.99,proto=modbus"}, Args{"--module", "5,speed=1000"},
           Args{"--module", "5,colour=red"}, Args{"--udp", "65536"}, Args{"--udp"},
           Args{"--com", "0"}, Args{"--pulse", "soon"}, Args{"--fault", "1:loud"},
-          Args{"--fault", "9:noreply"}, Args{"--fault", "1:noreply:0"}, Args{"--bogus"}})
+          Args{"--fault", "9:noreply"}, Args{"--fault", "1:noreply:0"}, Args{"--bogus"},
+          Args{"--udp=65536"}, Args{"--udp="}})
         EXPECT_TRUE(std::holds_alternative<std::string>(dxsim::ParseOptions(args)))
             << args[0] << " " << args.back();
+}
+
+TEST(Options, TakesValuesJoinedOrSeparate) {
+    const Args separate{"--module", "5,model=612", "--udp", "0",      "--com",
+                        "7",        "--pulse",     "2s",    "--late", "900ms"};
+    const Args joined{"--module=5,model=612", "--udp=0", "--com=7", "--pulse=2s", "--late=900ms"};
+    const Args shortened{"--mod=5,model=612", "--u", "0", "--c=7", "--pul", "2s", "--la=900ms"};
+    for (const Args& args : {separate, joined, shortened}) {
+        const auto o = Parsed(args);
+        ASSERT_EQ(o.modules.size(), 1u) << args[0];
+        EXPECT_EQ(o.modules[0].model, 612) << args[0];
+        EXPECT_EQ(o.udpPort, 0) << args[0];
+        EXPECT_FALSE(o.pty) << args[0];
+        EXPECT_EQ(o.comPorts, (std::vector<unsigned>{7})) << args[0];
+        EXPECT_EQ(o.pulse, 2s) << args[0];
+        EXPECT_EQ(o.lateDelay, 900ms) << args[0];
+    }
+}
+
+TEST(Options, HelpAndVersionStopBeforeAnythingElse) {
+    EXPECT_TRUE(Parsed({"--help"}).help);
+    EXPECT_TRUE(Parsed({"-h"}).help);
+    EXPECT_TRUE(Parsed({"--udp", "1", "--version"}).version);
+    EXPECT_NE(dxsim::UsageText().find("--version"), std::string::npos);
+    EXPECT_EQ(dxsim::VersionText().rfind("dx61x-sim (W_DX610) 3.00\n", 0), 0u)
+        << dxsim::VersionText();
+}
+
+TEST(Options, NamesWhatItRefusesAndPointsAtHelp) {
+    const std::pair<Args, std::string> cases[] = {
+        {{"--bogus"}, "unknown or ambiguous option --bogus (try --help)"},
+        {{"--bogus=1"}, "unknown or ambiguous option --bogus (try --help)"},
+        {{"--p"}, "unknown or ambiguous option --p (try --help)"}, // --pty or --pulse
+        {{"-x"}, "unknown option -x (try --help)"},
+        {{"--udp"}, "--udp needs a value (try --help)"},
+        {{"--pty=yes"}, "--pty takes no value (try --help)"},
+        {{"--pty", "extra"}, "unexpected argument extra (try --help)"},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto r = dxsim::ParseOptions(args);
+        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << args[0];
+        EXPECT_EQ(std::get<std::string>(r), message);
+    }
 }
 
 class ConsoleTest : public testing::Test {
