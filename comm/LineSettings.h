@@ -44,6 +44,9 @@ constexpr uint32_t LineTimeOfSpeed(int32_t speed) {
     return speed <= 1200 ? 1000 : 500;
 }
 
+// The smallest UDP time-out the connection hands the LAN converter's driver, in ms.
+inline constexpr int32_t kMinUdpTimeout = 1000;
+
 // The fixed fourth value of every line set-up.
 inline constexpr uint32_t kLineFixedValue = 2;
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "LineSettings.h"
+
 namespace dx {
 
 // Module address: a whole number, 0 when the text is none, kept to its low 8 bits.
@@ -24,8 +26,5 @@ QString IsaBaseText(uint16_t base);
 
 // UDP port or time-out: a whole number within 0 to 65535, or nullopt.
 std::optional<int32_t> UdpValueOfText(const QString& text);
-
-// The smallest UDP time-out the drivers get, in ms.
-inline constexpr int32_t kMinUdpTimeout = 1000;
 
 } // namespace dx
