@@ -14,6 +14,25 @@ std::error_code LastError() {
     return {errno, std::generic_category()};
 }
 
+class RefusalCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "dx-file"; }
+    // The words the user reads after "Důvod:".
+    std::string message(int value) const override {
+        switch (static_cast<FileRefusal>(value)) {
+        case FileRefusal::NotRegularFile:
+            return "nejde o obyčejný soubor";
+        case FileRefusal::ForeignLink:
+            return "je to odkaz na soubor jiného uživatele";
+        case FileRefusal::LinkInSharedFolder:
+            return "je to odkaz ve složce, do které smějí zapisovat i jiní uživatelé";
+        case FileRefusal::ReadOnlyFile:
+            return "soubor je určen jen pro čtení";
+        }
+        return "soubor nelze použít";
+    }
+};
+
 // Closes a descriptor when it leaves scope.
 struct Fd {
     int fd = -1;
@@ -41,6 +60,65 @@ bool IsTempName(const std::string& name, const std::string& prefix) {
     for (size_t i = prefix.size(); i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     return true;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// What a path names, judged before anything is opened: nullopt for nothing there (a
+// dangling link included), else its status (through a link) or the reason it is refused.
+// A planted link must not lead a program run by another user (root above all) to read
+// or replace a file that is not that user's.
+struct Target {
+    bool exists = false;
+    bool isLink = false;
+    struct stat st {};
+    std::error_code refused;
+};
+Target Examine(const std::filesystem::path& file) {
+    Target t;
+    struct stat own {};
+    if (::lstat(file.c_str(), &own) != 0) {
+        if (errno != ENOENT) t.refused = LastError();
+        return t;
+    }
+    t.isLink = S_ISLNK(own.st_mode);
+    if (t.isLink) {
+        struct stat folder {};
+        if (::stat(FolderOf(file).c_str(), &folder) != 0) {
+            t.refused = LastError();
+            return t;
+        }
+        if (folder.st_mode & (S_IWGRP | S_IWOTH)) {
+            t.refused = FileRefusal::LinkInSharedFolder;
+            return t;
+        }
+        if (::stat(file.c_str(), &t.st) != 0) {
+            if (errno != ENOENT) t.refused = LastError();
+            return t; // dangling: as a missing file
+        }
+        if (t.st.st_uid != ::geteuid()) {
+            t.refused = FileRefusal::ForeignLink;
+            return t;
+        }
+    } else {
+        t.st = own;
+    }
+    t.exists = true;
+    if (!S_ISREG(t.st.st_mode)) t.refused = FileRefusal::NotRegularFile;
+    return t;
+}
+
+// Whether the user may write the file. Root may write any file, so for root the owner's
+// own permission decides: a file its owner made read-only is meant to stay as it is.
+std::error_code MayReplace(const std::filesystem::path& file, const struct stat& st) {
+    if (::geteuid() == 0)
+        return (st.st_mode & S_IWUSR) ? std::error_code{}
+                                      : make_error_code(FileRefusal::ReadOnlyFile);
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return FileRefusal::ReadOnlyFile;
+    return {};
 }
 
 bool SameFile(int fd, const std::string& path) {
@@ -84,24 +162,51 @@ int CreateLockedTemp(const std::filesystem::path& folder, const std::string& pre
     return -1;
 }
 
+// Opens the file Examine approved, without waiting: should a FIFO or a device take the
+// file's place after the look, the open returns at once and the check sees another file.
+// A regular file put there meanwhile (another program's save) is looked at again.
+int OpenExamined(const std::filesystem::path& file, std::error_code& error) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Target target = Examine(file);
+        if (target.refused || !target.exists) {
+            error = target.refused;
+            return -1;
+        }
+        Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        if (in.fd < 0) {
+            if (errno != ENOENT) error = LastError();
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(in.fd, &st) != 0) {
+            error = LastError();
+            return -1;
+        }
+        if (S_ISREG(st.st_mode) && st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino) {
+            const int fd = in.fd;
+            in.fd = -1;
+            return fd;
+        }
+    }
+    error = FileRefusal::NotRegularFile;
+    return -1;
+}
+
 } // namespace
+
+const std::error_category& FileRefusalCategory() {
+    static const RefusalCategory category;
+    return category;
+}
+
+std::error_code make_error_code(FileRefusal refusal) {
+    return {static_cast<int>(refusal), FileRefusalCategory()};
+}
 
 FileBytes ReadSmallFile(const std::filesystem::path& file) {
     FileBytes result;
-    Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) {
-        if (errno != ENOENT) result.error = LastError();
-        return result;
-    }
-    struct stat st {};
-    if (::fstat(in.fd, &st) != 0) {
-        result.error = LastError();
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.error = std::make_error_code(std::errc::invalid_argument);
-        return result;
-    }
+    Fd in{OpenExamined(file, result.error)};
+    if (in.fd < 0) return result;
     char chunk[8192];
     for (;;) {
         const ssize_t n = ::read(in.fd, chunk, sizeof chunk);
@@ -123,21 +228,26 @@ FileBytes ReadSmallFile(const std::filesystem::path& file) {
 }
 
 std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_view bytes) {
+    const Target target = Examine(requested);
+    if (target.refused) return target.refused;
     std::error_code ec;
     std::filesystem::path file = requested;
-    if (std::filesystem::is_symlink(requested, ec)) {
+    if (target.isLink) {
         file = std::filesystem::weakly_canonical(requested, ec);
         if (ec) return ec;
     }
 
-    // A new file keeps the permissions the user's umask gives; a replaced one keeps its own.
+    // A new file keeps the permissions the user's umask gives; a replaced one keeps its
+    // own, and its owner.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode_t mode = 0666 & ~mask;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (target.exists) {
+        if (const auto refused = MayReplace(file, target.st)) return refused;
+        mode = target.st.st_mode & 07777;
+    }
 
-    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const auto folder = FolderOf(file);
     const std::string prefix = "." + file.filename().string() + ".";
     RemoveStaleTemps(folder, prefix);
     std::string temp;
@@ -150,6 +260,12 @@ std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_
         ::unlink(temp.c_str());
         return err;
     };
+    struct stat made {};
+    if (::fstat(out.fd, &made) != 0) return fail();
+    // The owner first: a change of owner clears the set-user and set-group bits.
+    const bool otherOwner =
+        target.exists && (made.st_uid != target.st.st_uid || made.st_gid != target.st.st_gid);
+    if (otherOwner && ::fchown(out.fd, target.st.st_uid, target.st.st_gid) != 0) return fail();
     if (!WriteAll(out.fd, bytes) || ::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0)
         return fail();
     if (::close(out.fd) != 0) {
@@ -162,6 +278,17 @@ std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_
     Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
     return {};
+}
+
+FolderLock::FolderLock(const std::filesystem::path& file) {
+    fd_ = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 } // namespace dx

@@ -78,6 +78,15 @@ std::string DecimalText(const SettingKey& k, const TData& d) {
     return std::to_string(k.getInt(d));
 }
 
+// The text a save writes for each setting: the kind first, then Keys() in order.
+std::vector<std::string> SavedTexts(const TData& d) {
+    const uint8_t kind = IsValidKind(d.Kind) ? d.Kind : uint8_t{ikSerial};
+    std::vector<std::string> texts{kKindText[kind]};
+    for (const auto& k : Keys())
+        texts.push_back(k.isText ? Utf8ToCp1250(d.IpAddress) : DecimalText(k, d));
+    return texts;
+}
+
 } // namespace
 
 void SetDefaults(TData* data) {
@@ -103,8 +112,12 @@ void LoadSettings(TData* data) {
 void LoadSettings(TData* data, const std::filesystem::path& file) {
     if (!data) return;
     const auto content = ReadSmallFile(file);
-    if (content.error) return;
+    if (content.error) {
+        data->SettingsAsRead = {};
+        return;
+    }
     LoadSettingsText(data, content.bytes);
+    data->SettingsAsRead = {file, content.bytes, SavedTexts(*data)};
 }
 
 void LoadSettingsText(TData* data, std::string_view bytes) {
@@ -135,27 +148,43 @@ SaveResult SaveSettings(const TData* data) {
 SaveResult SaveSettings(const TData* data, const std::filesystem::path& file) {
     SaveResult result{file, {}};
     if (!data) return result;
+    std::error_code ec;
+    if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), ec) &&
+        file.parent_path() == UserConfigFolder())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    // Another instance's save waits until this one has read, merged and replaced.
+    const FolderLock lock(file);
     const auto old = ReadSmallFile(file);
     // A file we could not read whole is not rewritten: its other lines would be lost.
     if (old.error) {
         result.error = old.error;
         return result;
     }
-    std::error_code ec;
-    if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), ec) &&
-        file.parent_path() == UserConfigFolder())
-        std::filesystem::create_directories(file.parent_path(), ec);
     auto ini = IniDocument::Parse(old.bytes);
+
+    // Over a file this record was read from, only what this run changed is written (and
+    // what the file lacks); every other line stays as it is now, whether another instance
+    // saved it meanwhile or nobody touched it. A file that was not taken at all (no kind
+    // in it) gets every setting, as a record that was never read does.
+    const TSettingsAsRead& read = data->SettingsAsRead;
+    const bool merge = !read.file.empty() && read.file == file &&
+                       read.values.size() == Keys().size() + 1 &&
+                       IniDocument::Parse(read.bytes).Get(Bytes(kMainSection), Bytes(kKindKey));
+    const auto texts = SavedTexts(*data);
+    const auto put = [&](size_t index, const char* section, const char* key) {
+        const std::string s = Bytes(section), k = Bytes(key);
+        if (merge && texts[index] == read.values[index] && ini.Get(s, k)) return;
+        ini.Set(s, k, texts[index]);
+    };
+
     const uint8_t kind = IsValidKind(data->Kind) ? data->Kind : uint8_t{ikSerial};
-    ini.Set(Bytes(kMainSection), Bytes(kKindKey), kKindText[kind]);
-    for (const auto& k : Keys()) {
-        const bool always = k.writtenFor == kAlways;
-        if (always || !(k.writtenFor & (1u << kind))) continue;
-        ini.Set(Bytes(k.section), Bytes(k.key),
-                k.isText ? Utf8ToCp1250(data->IpAddress) : DecimalText(k, *data));
-    }
-    for (const auto& k : Keys())
-        if (k.writtenFor == kAlways) ini.Set(Bytes(k.section), Bytes(k.key), DecimalText(k, *data));
+    put(0, kMainSection, kKindKey);
+    const auto& keys = Keys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].writtenFor != kAlways && (keys[i].writtenFor & (1u << kind)))
+            put(i + 1, keys[i].section, keys[i].key);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].writtenFor == kAlways) put(i + 1, keys[i].section, keys[i].key);
     result.error = ReplaceFile(file, ini.Serialize());
     return result;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "InterfaceKind.h"
 
@@ -31,6 +32,14 @@ struct TModuleConfig {
 inline constexpr const char* kDefaultIpAddress = "192.168.1.10";
 inline constexpr const char* kInitialConnectionText = "Připojení modulu dosud neinicializováno";
 
+// The settings file as this run read it, so that a save can tell what this run changed
+// from what another run saved meanwhile. Filled by LoadSettings.
+struct TSettingsAsRead {
+    std::filesystem::path file;      // empty: no file was read
+    std::string bytes;               // its content then ("" for a missing file)
+    std::vector<std::string> values; // each setting's text as a save would have written it then
+};
+
 // Everything that outlives a dialog. Texts are UTF-8.
 struct TData {
     uint8_t Kind = ikSerial;
@@ -51,6 +60,7 @@ struct TData {
     uint16_t FirmwareVersion = 0;
     std::array<uint32_t, 16> InitParams{};
     TModuleConfig Config;
+    TSettingsAsRead SettingsAsRead;
 };
 
 // Every field to its default. Does nothing without a record.
@@ -80,6 +90,9 @@ struct SaveResult {
 
 // Writes the connection parameters into the settings file, keeping every other line.
 // The file is replaced in one step only once the new content is complete on disk.
+// When the record was loaded from this file and another run has changed a setting in
+// it since, that setting is written only if this run changed it too: a save never
+// undoes what another instance saved meanwhile. Saves are serialised by a lock.
 SaveResult SaveSettings(const TData* data);
 SaveResult SaveSettings(const TData* data, const std::filesystem::path& file);
 

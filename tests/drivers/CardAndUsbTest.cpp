@@ -1,9 +1,15 @@
 // The card drivers look for their card and say why a line cannot open; the USB
 // converter is found as the serial device it shows up as.
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/io.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "CardProbe.h"
+#include "ChildProcess.h"
 #include "ComPortMap.h"
 #include "DriverCodes.h"
 #include "DriverFixture.h"
@@ -87,6 +93,11 @@ TEST_F(DriverTest, UsbConverterFoundOrExplained) {
     std::filesystem::create_symlink("../../ttyUSB3", byId / "usb-Maker_Other_42-if00-port0");
     std::filesystem::create_symlink("../../ttyUSB1", byId / "usb-Maker_USB-1738_A1-if00-port0");
     EXPECT_EQ(dxdrv::FindUsbConverter(byId.path()), byId / "usb-Maker_USB-1738_A1-if00-port0");
+    // A device whose name holds 1738 only in its serial number comes first by name, and
+    // is passed over.
+    std::filesystem::create_symlink("../../ttyUSB0",
+                                    byId / "usb-Acme_Flowmeter_SN0017385-if00-port0");
+    EXPECT_EQ(dxdrv::FindUsbConverter(byId.path()), byId / "usb-Maker_USB-1738_A1-if00-port0");
 
     if (dxdrv::FindUsbConverter().empty()) { // none plugged into this machine
         Bound missing(kUsb);
@@ -110,6 +121,107 @@ TEST_F(DriverTest, UsbConverterFoundOrExplained) {
     driver.Transact(t);
     EXPECT_EQ(t.Status, 0);
     EXPECT_EQ(t.D3, 9);
+}
+
+TEST(UsbConverter, OnlyItsOwnByIdNameIsTheConverter) {
+    struct Case {
+        const char* name;
+        bool converter;
+    };
+    const Case cases[] = {
+        {"usb-Maker_USB-1738_A1-if00-port0", true},
+        {"usb-Maker_USB-1738_0042-if00", true},
+        {"usb-Some_Maker_USB-1738_A1B2-if01-port0", true},
+        {"usb-Acme_Flowmeter_SN0017385-if00-port0", false},
+        {"usb-Acme_1738_A1-if00-port0", false},
+        {"usb-Maker_USB-17380_A1-if00-port0", false},
+        {"usb-Maker_XUSB-1738_A1-if00-port0", false},
+        {"usb-Maker_USB-1738-if00-port0", false},     // no serial number
+        {"usb-Maker_USB-1738_A_1-if00-port0", false}, // the product is not where it stands
+        {"usb-_USB-1738_A1-if00-port0", false},       // no maker
+        {"usb-Maker_USB-1738_A1", false},             // no interface
+        {"usb-Maker_USB-1738_A1-if00-port", false},
+        {"pci-Maker_USB-1738_A1-if00-port0", false},
+        {"USB-1738", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dxdrv::IsUsbConverterName(c.name), c.converter) << c.name;
+}
+
+// Bytes a pseudo-terminal's other end has received and not yet read.
+size_t Received(int master) {
+    size_t total = 0;
+    pollfd p{master, POLLIN, 0};
+    uint8_t chunk[256];
+    while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+        const ssize_t n = ::read(master, chunk, sizeof chunk);
+        if (n <= 0) break;
+        total += static_cast<size_t>(n);
+    }
+    return total;
+}
+
+// The real driver with /dev/serial/by-id of the test's own making (a private mount of
+// /dev in a child): a foreign device whose serial number holds 1738 is never opened or
+// written to, with the converter absent or present.
+TEST_F(DriverTest, UsbConverterNeverTalksToAForeignDevice) {
+    dxtest::TempDir root;
+    const std::filesystem::path dev = root / "dev";
+    const auto child = dxtest::RunInChild([&]() -> std::string {
+        // Opened before /dev is replaced; their names stay reachable through it.
+        PtyPeer flowmeter(1), converter(2);
+        std::string why;
+        if (!dxtest::EnterPrivateMounts(why)) return "SKIP " + why;
+        std::filesystem::create_directory(dev);
+        if (::mount("tmpfs", dev.c_str(), "tmpfs", 0, "mode=755") != 0)
+            return std::string("SKIP mount tmpfs: ") + std::strerror(errno);
+        std::filesystem::create_directories(dev / "serial" / "by-id");
+        std::filesystem::create_directory(dev / "pts");
+        for (const char* node : {"ptmx", "null"})
+            dxtest::WriteFile(dev / node, "");
+        // The terminals stay reachable under the private /dev.
+        for (const char* node : {"pts", "ptmx", "null"})
+            if (::mount(("/dev/" + std::string(node)).c_str(), (dev / node).c_str(), nullptr,
+                        MS_BIND, nullptr) != 0)
+                return std::string("SKIP bind ") + node + ": " + std::strerror(errno);
+        if (::mount(dev.c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return std::string("SKIP bind /dev: ") + std::strerror(errno);
+
+        std::filesystem::create_symlink(
+            flowmeter.SlavePath(), "/dev/serial/by-id/usb-Acme_Flowmeter_SN0017385-if00-port0");
+        std::string verdict;
+        const auto attempt = [&] {
+            Bound driver(kUsb);
+            if (driver.handle != 0) {
+                driver.Configure(115200, 100);
+                dx::TTransaction t = ReadRegister63();
+                driver.Transact(t);
+            }
+            if (Received(flowmeter.Master()) != 0) verdict += "the foreign device was written to; ";
+            return driver.code;
+        };
+        if (const uint32_t c = attempt(); c != code::UsbNotFound)
+            verdict += "alone, the foreign device gave code " + std::to_string(c) + "; ";
+
+        std::filesystem::create_symlink(converter.SlavePath(),
+                                        "/dev/serial/by-id/usb-Maker_USB-1738_A1-if00-port0");
+        converter.Serve(12, {{QLinkReply(5, 102, 0, {0, 63, 63, 9, 0}, kRegister63QLinkCrc)}});
+        {
+            Bound driver(kUsb);
+            if (driver.code != 0)
+                return verdict + "the converter gave " + std::to_string(driver.code);
+            driver.Configure(115200, 300);
+            dx::TTransaction t = ReadRegister63();
+            driver.Transact(t);
+            if (t.Status != 0 || t.D3 != 9) verdict += "the converter did not answer; ";
+            if (Received(flowmeter.Master()) != 0) verdict += "the foreign device was written to; ";
+        }
+        return verdict;
+    });
+    ASSERT_TRUE(child.exited) << child.signal;
+    if (child.text.rfind("SKIP ", 0) == 0)
+        GTEST_SKIP() << "this machine allows no private /dev: " << child.text.substr(5);
+    EXPECT_EQ(child.text, "");
 }
 
 } // namespace
