@@ -2,13 +2,19 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dx {
 namespace {
+
+// How often a save tries the folder's lock, 10 ms apart: three seconds, far more than a
+// save of another instance holds it.
+constexpr int kFolderLockAttempts = 300;
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
@@ -262,10 +268,15 @@ std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_
     };
     struct stat made {};
     if (::fstat(out.fd, &made) != 0) return fail();
-    // The owner first: a change of owner clears the set-user and set-group bits.
-    const bool otherOwner =
-        target.exists && (made.st_uid != target.st.st_uid || made.st_gid != target.st.st_gid);
-    if (otherOwner && ::fchown(out.fd, target.st.st_uid, target.st.st_gid) != 0) return fail();
+    // The owner first: a change of owner clears the set-user and set-group bits. A file
+    // whose owner cannot be kept (another user's, saved by one who is not root) is not
+    // taken over; its group is kept where the user may.
+    if (target.exists && made.st_uid != target.st.st_uid) {
+        if (::fchown(out.fd, target.st.st_uid, target.st.st_gid) != 0) return fail();
+    } else if (target.exists && made.st_gid != target.st.st_gid) {
+        [[maybe_unused]] const int kept =
+            ::fchown(out.fd, static_cast<uid_t>(-1), target.st.st_gid);
+    }
     if (!WriteAll(out.fd, bytes) || ::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0)
         return fail();
     if (::close(out.fd) != 0) {
@@ -283,8 +294,15 @@ std::error_code ReplaceFile(const std::filesystem::path& requested, std::string_
 FolderLock::FolderLock(const std::filesystem::path& file) {
     fd_ = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    // Anyone who may read the folder may lock it too: a lock held longer than any save
+    // takes is not ours to wait for, and the save goes on without it rather than hang.
+    for (int attempt = 0; attempt < kFolderLockAttempts; ++attempt) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ::close(fd_);
+    fd_ = -1;
 }
 
 FolderLock::~FolderLock() {

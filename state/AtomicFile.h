@@ -43,7 +43,9 @@ std::error_code ReplaceFile(const std::filesystem::path& file, std::string_view 
 
 // An exclusive lock that every save of a file in that folder takes (on the folder),
 // so that reading the file, merging and replacing it is one step among programs.
-// Without a folder to lock, nothing is held and the save goes on as before.
+// Without a folder to lock, or when the lock is still held by another after three
+// seconds (anyone who may read a folder may lock it), nothing is held and the save goes
+// on as before: a close never hangs on it.
 class FolderLock {
   public:
     explicit FolderLock(const std::filesystem::path& file);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -52,7 +53,7 @@ User SecondUser() {
 // (the alarm ends it) instead of hanging it.
 std::string RefusedBothWays(const fs::path& file, dx::FileRefusal why) {
     const auto child = dxtest::RunInChild([&]() -> std::string {
-        ::alarm(20);
+        ::alarm(10);
         dx::TData d;
         dx::SetDefaults(&d);
         dx::LoadSettings(&d, file);
@@ -188,6 +189,27 @@ TEST(SettingsSafety, AReplacedFileKeepsItsOwnerAndMode) {
     EXPECT_EQ(st.st_gid, other.gid);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_NE(dxtest::ReadFile(file).find("Adresa=5"), std::string::npos);
+
+    // A user who is not root cannot keep another's ownership, so does not take the file
+    // over, even where file and folder let anyone write.
+    ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string before = dxtest::ReadFile(file);
+    const auto child = dxtest::RunInChild([&]() -> std::string {
+        if (!dxtest::BecomeUser(other.uid, other.gid)) return "cannot become the second user";
+        dx::TData d2;
+        dx::LoadSettings(&d2, file);
+        d2.Address = 6;
+        const auto r = dx::SaveSettings(&d2, file);
+        return r.error == std::errc::operation_not_permitted
+                   ? ""
+                   : "the save gave: " + r.error.message();
+    });
+    EXPECT_EQ(child.text, "");
+    EXPECT_EQ(dxtest::ReadFile(file), before);
+    EXPECT_EQ(Stat(file).st_uid, 0u);
+    EXPECT_TRUE(NoTemporaryFiles(dir.path()));
 }
 
 // A file the user made read-only stays as it is, for its owner and for root alike.
@@ -323,6 +345,31 @@ TEST(SettingsSafety, TwoInstancesClosingAtOnceKeepBothChanges) {
         EXPECT_EQ(back.ComPort, 7) << round;
         EXPECT_EQ(back.Speed, 115200) << round;
     }
+}
+
+// Anyone who may read the program's folder may lock it as the saves do: a close must
+// not wait for such a lock for ever.
+TEST(SettingsSafety, ALockHeldByAnotherDoesNotHangTheSave) {
+    dxtest::TempDir dir;
+    const fs::path file = dir / "W_dx610.ini";
+    dxtest::WriteFile(file, kLanFile);
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto child = dxtest::RunInChild([&]() -> std::string {
+        ::alarm(10);
+        if (::flock(folder, LOCK_EX | LOCK_NB) != 0) return "the test could not take the lock";
+        dx::TData d;
+        dx::LoadSettings(&d, file);
+        d.Address = 6;
+        // The save opens the folder afresh, so the test's lock stands against it as
+        // another program's would.
+        const auto r = dx::SaveSettings(&d, file);
+        return r.ok() ? "" : r.error.message();
+    });
+    ::close(folder);
+    ASSERT_TRUE(child.exited) << "the save hung: signal " << child.signal;
+    EXPECT_EQ(child.text, "");
+    EXPECT_NE(dxtest::ReadFile(file).find("Adresa=6"), std::string::npos);
 }
 
 } // namespace
