@@ -72,8 +72,8 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
-// What a path names, judged before anything is opened: nullopt for nothing there (a
-// dangling link included), else its status (through a link) or the reason it is refused.
+// What a path names, judged before anything is opened: nothing there (a dangling link
+// included), or its status (through a link), or the reason it is refused.
 // A planted link must not lead a program run by another user (root above all) to read
 // or replace a file that is not that user's.
 struct Target {
