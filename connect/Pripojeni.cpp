@@ -12,6 +12,7 @@
 
 #include "ConnectionFields.h"
 #include "LineSettings.h"
+#include "PortListDialog.h"
 #include "QtText.h"
 
 namespace dx {
@@ -54,6 +55,9 @@ void TFormPripojeni::FormCreate() {
     ComboInterface = ChoiceList(this, "ComboInterface", kInterfaceItems);
     LabelParam1 = Named(new QLabel(this), "LabelParam1");
     EditParam1 = Named(new QLineEdit(this), "EditParam1");
+    ButtonPorts = Named(new QPushButton("…", this), "ButtonPorts");
+    ButtonPorts->setAutoDefault(false);
+    ButtonPorts->setToolTip("Seznam sériových portů");
     ComboEuart = ChoiceList(this, "ComboEuart", kEuartItems);
     LabelParam2 = Named(new QLabel(this), "LabelParam2");
     EditParam2 = Named(new QLineEdit(this), "EditParam2");
@@ -86,7 +90,10 @@ void TFormPripojeni::FormCreate() {
     grid->addWidget(ComboInterface, row++, 1);
     // The EUART and parity lists take the place of the first and second field.
     grid->addWidget(LabelParam1, row, 0);
-    grid->addWidget(EditParam1, row, 1);
+    auto* field1 = new QHBoxLayout;
+    field1->addWidget(EditParam1);
+    field1->addWidget(ButtonPorts);
+    grid->addLayout(field1, row, 1);
     grid->addWidget(ComboEuart, row++, 1);
     grid->addWidget(LabelParam2, row, 0);
     grid->addWidget(EditParam2, row, 1);
@@ -114,6 +121,7 @@ void TFormPripojeni::FormCreate() {
             &TFormPripojeni::ComboInterfaceChange);
     connect(ButtonInit, &QPushButton::clicked, this, &TFormPripojeni::ButtonInitClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormPripojeni::ButtonCancelClick);
+    connect(ButtonPorts, &QPushButton::clicked, this, &TFormPripojeni::ButtonPortsClick);
 }
 
 void TFormPripojeni::showEvent(QShowEvent* event) {
@@ -144,8 +152,9 @@ void TFormPripojeni::ComboInterfaceChange() {
 
 void TFormPripojeni::ShowParameterRows(int kind) {
     for (QWidget* w :
-         std::initializer_list<QWidget*>{LabelParam1, EditParam1, ComboEuart, LabelParam2,
-                                         EditParam2, ComboParity, LabelParam3, EditParam3})
+         std::initializer_list<QWidget*>{LabelParam1, EditParam1, ButtonPorts, ComboEuart,
+                                         LabelParam2, EditParam2, ComboParity, LabelParam3,
+                                         EditParam3})
         w->hide();
 
     auto row = [](QLabel* label, const char* caption, QWidget* field) {
@@ -159,6 +168,7 @@ void TFormPripojeni::ShowParameterRows(int kind) {
     case ikSerialModbus:
         row(LabelParam1, "Číslo portu COMx", EditParam1);
         if (d) EditParam1->setText(QString::number(d->ComPort));
+        ButtonPorts->show();
         if (kind == ikSerialModbus) row(LabelParam2, "Parita", ComboParity);
         break;
     case ikIsaCard:
@@ -190,6 +200,12 @@ void TFormPripojeni::ButtonInitClick() {
 
 void TFormPripojeni::ButtonCancelClick() {
     reject();
+}
+
+void TFormPripojeni::ButtonPortsClick() {
+    TFormPorty list(this);
+    if (list.exec() == QDialog::Accepted && list.ChosenNumber())
+        EditParam1->setText(QString::number(list.ChosenNumber()));
 }
 
 void TFormPripojeni::SetStatusText(const QString& text) {

@@ -29,6 +29,9 @@ class TFormPripojeni : public QDialog {
     void ButtonInitClick();
     // "Cancel": closes the dialog; nothing is stored or undone.
     void ButtonCancelClick();
+    // "…" beside the COM port number: the list of serial devices; the chosen one's
+    // COM number goes into the field.
+    void ButtonPortsClick();
 
     // Shows a message in the status panel and repaints it at once.
     void SetStatusText(const QString& text);
@@ -37,6 +40,7 @@ class TFormPripojeni : public QDialog {
     QComboBox* ComboInterface;
     QLabel* LabelParam1;
     QLineEdit* EditParam1;
+    QPushButton* ButtonPorts; // beside the first field, for the two COM kinds
     QComboBox* ComboEuart; // in the place of the first parameter field
     QLabel* LabelParam2;
     QLineEdit* EditParam2;

@@ -23,16 +23,42 @@ std::filesystem::path LinkedDevice(const std::string& name) {
     return target.is_absolute() ? target : folder / target;
 }
 
+namespace {
+
+struct SchemeRange {
+    unsigned first;
+    const char* prefix;
+};
+constexpr SchemeRange kScheme[] = {{1, "/dev/ttyS"}, {17, "/dev/ttyUSB"}, {33, "/dev/ttyACM"}};
+constexpr unsigned kSchemeRangeSize = 16;
+
+} // namespace
+
+std::filesystem::path SchemeDevice(unsigned n) {
+    for (const SchemeRange& r : kScheme)
+        if (n >= r.first && n < r.first + kSchemeRangeSize)
+            return r.prefix + std::to_string(n - r.first);
+    return {};
+}
+
+unsigned SchemeNumber(const std::filesystem::path& device) {
+    const std::string text = device.string();
+    for (const SchemeRange& r : kScheme) {
+        const std::string prefix = r.prefix;
+        if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = text.substr(prefix.size());
+        if (digits.size() > 2 || (digits.size() == 2 && digits[0] == '0') ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const unsigned index = static_cast<unsigned>(std::stoul(digits));
+        if (index < kSchemeRangeSize) return r.first + index;
+    }
+    return 0;
+}
+
 std::filesystem::path DeviceForComPort(unsigned n) {
     if (auto linked = LinkedDevice(ComPortName(n)); !linked.empty()) return linked;
-    struct Range {
-        unsigned first;
-        const char* prefix;
-    };
-    for (const Range r :
-         {Range{1, "/dev/ttyS"}, Range{17, "/dev/ttyUSB"}, Range{33, "/dev/ttyACM"}})
-        if (n >= r.first && n < r.first + 16) return r.prefix + std::to_string(n - r.first);
-    return {};
+    return SchemeDevice(n);
 }
 
 std::error_code LinkPort(const std::string& name, const std::filesystem::path& device) {

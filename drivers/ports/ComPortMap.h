@@ -23,6 +23,12 @@ std::filesystem::path PortsFolder();
 // The device of COM<n>; empty for a number the scheme does not cover and no link names.
 std::filesystem::path DeviceForComPort(unsigned n);
 
+// The device the fixed scheme gives COM<n>, link or no link; empty outside it.
+std::filesystem::path SchemeDevice(unsigned n);
+
+// The number the fixed scheme gives a device file (/dev/ttyUSB2 is 19); 0 for none.
+unsigned SchemeNumber(const std::filesystem::path& device);
+
 // The device a link of this name in the ports folder points at; empty without one.
 std::filesystem::path LinkedDevice(const std::string& name);
 

@@ -1,0 +1,49 @@
+// Whether this program may use a serial device now, and if not, why: who else holds
+// it, and which group owns it. Shared by the serial drivers (their texts for a port
+// that does not open) and the port list (the state of each device).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace dxports {
+
+// A process that has the device open or locked.
+struct Holder {
+    pid_t pid = 0;
+    std::string name; // its command name; empty when the system does not say
+};
+
+// The processes other than this one that have the device open or hold a lock on it.
+// The far end of a pseudo-terminal (whoever holds its master, like the virtual module)
+// is no rival and is not listed. A user sees other users' open files only through
+// their locks, so an unlocked port of another user's program stays unseen.
+std::vector<Holder> OtherHolders(const std::filesystem::path& device);
+
+// True when this process itself has the device open.
+bool HeldByThisProcess(const std::filesystem::path& device);
+
+// Who may read and write the device, as its owner and mode say.
+struct Access {
+    bool allowed = true;       // this process may open it for reading and writing
+    std::string group;         // the group that owns the device file
+    bool groupMayUse = false;  // that group may read and write it (and is not root's)
+    bool memberOnLogin = false; // the user is in that group, but not in this session yet
+};
+
+Access AccessOf(const std::filesystem::path& device);
+
+// The device file behind a path (links resolved); the path itself when it cannot be
+// resolved.
+std::filesystem::path DeviceFile(const std::filesystem::path& path);
+
+// What a user lacking access should do, in a few words (at most 60 characters for a
+// group name of up to 16), e.g. "přidejte se do skupiny dialout a znovu se přihlaste".
+std::string AccessAdvice(const Access& access);
+
+// "minicom (PID 1234)", or "PID 1234" when the name is unknown.
+std::string HolderText(const Holder& holder);
+
+} // namespace dxports

@@ -1,0 +1,166 @@
+#include "PortListDialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "QtText.h"
+
+namespace dx {
+namespace {
+
+// Plugging an adapter in shows up within this time.
+constexpr int kRefreshMs = 1000;
+
+enum Column { ColCom, ColStable, ColDevice, ColVendor, ColProduct, ColSerial, ColDriver, ColState };
+const QStringList kHeaders = {"COM",           "Stálý název", "Zařízení", "Výrobce", "Výrobek",
+                              "Sériové číslo", "Ovladač",     "Stav"};
+
+QStringList CellsOf(const dxports::SerialPort& port) {
+    QStringList numbers;
+    for (const unsigned n : port.linkedNumbers)
+        numbers << QString("COM%1").arg(n);
+    if (numbers.isEmpty() && port.schemeNumber) numbers << QString("COM%1").arg(port.schemeNumber);
+    return {numbers.join(", "),
+            Q(port.StableName()),
+            Q(port.device.string()),
+            Q(port.vendor),
+            Q(port.product),
+            Q(port.serial),
+            Q(port.driver),
+            Q(dxports::StateText(port))};
+}
+
+template <typename W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+TFormPorty::TFormPorty(QWidget* owner, const dxports::ListOptions& options)
+    : QDialog(owner), options_(options) {
+    setWindowTitle("Sériové porty");
+
+    TablePorts = Named(new QTableWidget(0, static_cast<int>(kHeaders.size()), this), "TablePorts");
+    TablePorts->setHorizontalHeaderLabels(kHeaders);
+    TablePorts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TablePorts->setSelectionMode(QAbstractItemView::SingleSelection);
+    TablePorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TablePorts->verticalHeader()->hide();
+    TablePorts->horizontalHeader()->setStretchLastSection(true);
+    TablePorts->setMinimumSize(900, 220);
+
+    LabelStatus = Named(new QLabel(this), "LabelStatus");
+    LabelStatus->setWordWrap(true);
+    ButtonRefresh = Named(new QPushButton("Obnovit", this), "ButtonRefresh");
+    ButtonChoose = Named(new QPushButton("Vybrat", this), "ButtonChoose");
+    ButtonCancel = Named(new QPushButton("Zrušit", this), "ButtonCancel");
+    for (QPushButton* b : {ButtonRefresh, ButtonChoose, ButtonCancel})
+        b->setAutoDefault(false);
+    ButtonChoose->setDefault(true);
+
+    TimerRefresh = Named(new QTimer(this), "TimerRefresh");
+    TimerRefresh->setInterval(kRefreshMs);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonRefresh);
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonChoose);
+    buttons->addWidget(ButtonCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TablePorts);
+    layout->addWidget(LabelStatus);
+    layout->addLayout(buttons);
+
+    connect(ButtonRefresh, &QPushButton::clicked, this, &TFormPorty::ButtonRefreshClick);
+    connect(ButtonChoose, &QPushButton::clicked, this, &TFormPorty::ButtonChooseClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(TablePorts, &QTableWidget::cellDoubleClicked, this, &TFormPorty::ButtonChooseClick);
+    connect(TablePorts, &QTableWidget::itemSelectionChanged, this,
+            [this] { ButtonChoose->setEnabled(!TablePorts->selectedItems().isEmpty()); });
+    connect(TimerRefresh, &QTimer::timeout, this, [this] { Refresh(false); });
+
+    Refresh(true);
+}
+
+void TFormPorty::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    TimerRefresh->start();
+}
+
+void TFormPorty::hideEvent(QHideEvent* event) {
+    TimerRefresh->stop();
+    QDialog::hideEvent(event);
+}
+
+void TFormPorty::ButtonRefreshClick() {
+    LabelStatus->clear();
+    Refresh(true);
+}
+
+void TFormPorty::Refresh(bool always) {
+    ports_ = dxports::ListSerialPorts(options_);
+    QStringList lines;
+    for (const auto& port : ports_)
+        lines << CellsOf(port).join('\t');
+    if (!always && lines == shown_) return;
+    shown_ = lines;
+    Fill();
+}
+
+void TFormPorty::Fill() {
+    const int selected = TablePorts->currentRow();
+    const QString keep = selected >= 0 ? DeviceOfRow(selected) : QString();
+    TablePorts->setRowCount(static_cast<int>(ports_.size()));
+    for (int row = 0; row < TablePorts->rowCount(); ++row) {
+        const QStringList cells = CellsOf(ports_[static_cast<size_t>(row)]);
+        for (int col = 0; col < cells.size(); ++col) {
+            auto* item = new QTableWidgetItem(cells[col]);
+            item->setToolTip(cells[col]);
+            TablePorts->setItem(row, col, item);
+        }
+    }
+    TablePorts->resizeColumnsToContents();
+    const int again = keep.isEmpty() ? -1 : RowOfDevice(keep);
+    if (again >= 0)
+        TablePorts->selectRow(again);
+    else
+        TablePorts->clearSelection();
+    ButtonChoose->setEnabled(again >= 0);
+    if (ports_.empty()) LabelStatus->setText("Nenalezen žádný sériový port.");
+}
+
+QString TFormPorty::DeviceOfRow(int row) const {
+    const QTableWidgetItem* item = TablePorts->item(row, ColDevice);
+    return item ? item->text() : QString();
+}
+
+int TFormPorty::RowOfDevice(const QString& device) const {
+    for (int row = 0; row < TablePorts->rowCount(); ++row)
+        if (DeviceOfRow(row) == device) return row;
+    return -1;
+}
+
+void TFormPorty::ButtonChooseClick() {
+    const int row = TablePorts->currentRow();
+    if (row < 0 || static_cast<size_t>(row) >= ports_.size() ||
+        TablePorts->selectedItems().isEmpty()) {
+        LabelStatus->setText("Vyberte port v seznamu.");
+        return;
+    }
+    const dxports::Choice choice = dxports::ChooseComNumber(ports_[static_cast<size_t>(row)]);
+    if (!choice.number) {
+        LabelStatus->setText(Q(choice.error));
+        Refresh(true);
+        return;
+    }
+    chosen_ = choice.number;
+    accept();
+}
+
+} // namespace dx
