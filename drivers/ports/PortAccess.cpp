@@ -57,33 +57,16 @@ int MasterIndex(pid_t pid, const std::string& fd) {
     return -1;
 }
 
-struct Open {
-    bool device = false; // has the device itself open
-    bool master = false; // has the master of the pseudo-terminal open
+// Each lock in the kernel's table of locks: the locker and the file (which names the
+// locker even when its descriptors are hidden from this user).
+struct Lock {
+    pid_t pid;
+    unsigned major, minor;
+    unsigned long inode;
 };
 
-Open WhatProcessHolds(pid_t pid, dev_t rdev, int ptyIndex) {
-    Open held;
-    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat st {};
-        if (::stat(it->path().c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
-        if (st.st_rdev == rdev)
-            held.device = true;
-        // The multiplexer (5, 2), /dev/ptmx or a devpts instance's own ptmx: one
-        // descriptor per master, told apart by the index the kernel gives.
-        else if (ptyIndex >= 0 && ::major(st.st_rdev) == 5 && ::minor(st.st_rdev) == 2 &&
-                 MasterIndex(pid, it->path().filename()) == ptyIndex)
-            held.master = true;
-    }
-    return held;
-}
-
-// The processes with a lock on the file, from the kernel's table of locks (which
-// names the locker even when its descriptors are hidden from this user).
-std::vector<pid_t> Lockers(const struct stat& node) {
-    std::vector<pid_t> pids;
+std::vector<Lock> Locks() {
+    std::vector<Lock> locks;
     std::ifstream in("/proc/locks");
     std::string line;
     while (std::getline(in, line)) {
@@ -91,16 +74,15 @@ std::vector<pid_t> Lockers(const struct stat& node) {
         if (line.find("->") != std::string::npos) continue;
         char kind[16], mode[16], access[16];
         long pid = 0;
-        unsigned maj = 0, min = 0;
-        unsigned long ino = 0;
+        Lock lock{};
         if (std::sscanf(line.c_str(), "%*[^:]: %15s %15s %15s %ld %x:%x:%lu", kind, mode, access,
-                        &pid, &maj, &min, &ino) != 7)
-            continue;
-        if (maj == ::major(node.st_dev) && min == ::minor(node.st_dev) && ino == node.st_ino &&
-            pid > 0)
-            pids.push_back(static_cast<pid_t>(pid));
+                        &pid, &lock.major, &lock.minor, &lock.inode) == 7 &&
+            pid > 0) {
+            lock.pid = static_cast<pid_t>(pid);
+            locks.push_back(lock);
+        }
     }
-    return pids;
+    return locks;
 }
 
 std::string GroupName(gid_t gid) {
@@ -142,35 +124,62 @@ bool MemberNow(gid_t gid) {
 
 } // namespace
 
-std::vector<Holder> OtherHolders(const fs::path& device) {
-    struct stat node {};
-    if (!StatDevice(device, node)) return {};
-    const pid_t self = ::getpid();
-    const int ptyIndex = PtyIndex(node.st_rdev);
-    std::vector<pid_t> holding;
-    std::vector<pid_t> farEnds;
-    for (const pid_t pid : Processes()) {
-        if (pid == self) continue;
-        const Open held = WhatProcessHolds(pid, node.st_rdev, ptyIndex);
-        if (held.master) farEnds.push_back(pid);
-        if (held.device) holding.push_back(pid);
+std::vector<DeviceUse> UseOf(const std::vector<fs::path>& devices) {
+    std::vector<DeviceUse> uses(devices.size());
+    std::vector<struct stat> nodes(devices.size());
+    std::vector<bool> present(devices.size());
+    std::vector<int> ptys(devices.size(), -1);
+    bool anyPty = false;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        present[i] = StatDevice(devices[i], nodes[i]);
+        if (present[i]) ptys[i] = PtyIndex(nodes[i].st_rdev);
+        anyPty = anyPty || ptys[i] >= 0;
     }
-    for (const pid_t pid : Lockers(node))
-        if (pid != self && std::find(holding.begin(), holding.end(), pid) == holding.end())
-            holding.push_back(pid);
-    std::vector<Holder> holders;
-    for (const pid_t pid : holding)
-        if (std::find(farEnds.begin(), farEnds.end(), pid) == farEnds.end())
-            holders.push_back({pid, CommandName(pid)});
-    std::sort(holders.begin(), holders.end(),
-              [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
-    return holders;
+    if (std::find(present.begin(), present.end(), true) == present.end()) return uses;
+    const pid_t self = ::getpid();
+    // Per device: the processes holding it, and those at the far end of its
+    // pseudo-terminal.
+    std::vector<std::vector<pid_t>> holding(devices.size()), farEnds(devices.size());
+    for (const pid_t pid : Processes()) {
+        const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        std::error_code ec;
+        for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+            struct stat st {};
+            if (::stat(it->path().c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+            // The multiplexer (5, 2), /dev/ptmx or a devpts instance's own ptmx: one
+            // descriptor per master, told apart by the index the kernel gives.
+            const bool master = anyPty && ::major(st.st_rdev) == 5 && ::minor(st.st_rdev) == 2;
+            const int index = master ? MasterIndex(pid, it->path().filename()) : -1;
+            for (size_t i = 0; i < devices.size(); ++i) {
+                if (!present[i]) continue;
+                if (st.st_rdev == nodes[i].st_rdev) {
+                    if (pid == self)
+                        uses[i].thisProcess = true;
+                    else
+                        holding[i].push_back(pid);
+                }
+                if (index >= 0 && index == ptys[i]) farEnds[i].push_back(pid);
+            }
+        }
+    }
+    const std::vector<Lock> locks = Locks();
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (!present[i]) continue;
+        for (const Lock& l : locks)
+            if (l.major == ::major(nodes[i].st_dev) && l.minor == ::minor(nodes[i].st_dev) &&
+                l.inode == nodes[i].st_ino && l.pid != self)
+                holding[i].push_back(l.pid);
+        std::sort(holding[i].begin(), holding[i].end());
+        holding[i].erase(std::unique(holding[i].begin(), holding[i].end()), holding[i].end());
+        for (const pid_t pid : holding[i])
+            if (std::find(farEnds[i].begin(), farEnds[i].end(), pid) == farEnds[i].end())
+                uses[i].others.push_back({pid, CommandName(pid)});
+    }
+    return uses;
 }
 
-bool HeldByThisProcess(const fs::path& device) {
-    struct stat node {};
-    if (!StatDevice(device, node)) return false;
-    return WhatProcessHolds(::getpid(), node.st_rdev, -1).device;
+std::vector<Holder> OtherHolders(const fs::path& device) {
+    return UseOf({device}).front().others;
 }
 
 Access AccessOf(const fs::path& device) {

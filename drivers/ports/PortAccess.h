@@ -22,8 +22,12 @@ struct Holder {
 // their locks, so an unlocked port of another user's program stays unseen.
 std::vector<Holder> OtherHolders(const std::filesystem::path& device);
 
-// True when this process itself has the device open.
-bool HeldByThisProcess(const std::filesystem::path& device);
+// Both of the above for several devices at once, with one look at every process.
+struct DeviceUse {
+    std::vector<Holder> others;
+    bool thisProcess = false; // this process itself has the device open
+};
+std::vector<DeviceUse> UseOf(const std::vector<std::filesystem::path>& devices);
 
 // Who may read and write the device, as its owner and mode say.
 struct Access {

@@ -80,6 +80,16 @@ std::string FirstOf(std::initializer_list<std::string> values) {
     return {};
 }
 
+// The driver of the hardware behind a port: the first one up the device tree, past
+// the serial core's own "port" and "ctrl" devices.
+std::string HardwareDriver(udev_device* tty) {
+    for (udev_device* d = udev_device_get_parent(tty); d; d = udev_device_get_parent(d)) {
+        const std::string driver = Text(udev_device_get_driver(d));
+        if (!driver.empty() && driver != "port" && driver != "ctrl") return driver;
+    }
+    return {};
+}
+
 void DescribeFromUdev(udev_device* tty, SerialPort& port) {
     auto property = [tty](const char* key) { return Text(udev_device_get_property_value(tty, key)); };
     // The USB device the port belongs to (not a new reference: it lives with tty).
@@ -92,8 +102,7 @@ void DescribeFromUdev(udev_device* tty, SerialPort& port) {
     port.product = FirstOf({attribute("product"), Decoded(udev_device_get_property_value(tty, "ID_MODEL_ENC")),
                             property("ID_MODEL_FROM_DATABASE")});
     port.serial = FirstOf({attribute("serial"), property("ID_SERIAL_SHORT")});
-    udev_device* parent = udev_device_get_parent(tty);
-    port.driver = FirstOf({property("ID_USB_DRIVER"), Text(parent ? udev_device_get_driver(parent) : nullptr)});
+    port.driver = FirstOf({property("ID_USB_DRIVER"), HardwareDriver(tty)});
 }
 
 void AddFromUdev(std::map<fs::path, SerialPort>& found) {
@@ -105,11 +114,13 @@ void AddFromUdev(std::map<fs::path, SerialPort>& found) {
         return;
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration.get())) {
-        UdevPtr<udev_device> tty(
-            udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+        // Virtual terminals, pseudo-terminals and the console live under
+        // /sys/devices/virtual and have no device of their own: not looked at further.
+        const char* syspath = udev_list_entry_get_name(entry);
+        if (std::strstr(syspath, "/devices/virtual/")) continue;
+        UdevPtr<udev_device> tty(udev_device_new_from_syspath(context.get(), syspath));
         if (!tty) continue;
         const char* node = udev_device_get_devnode(tty.get());
-        // Virtual terminals, pseudo-terminals and the console have no parent device.
         if (!node || !udev_device_get_parent(tty.get())) continue;
         // A board's serial driver makes a port for every UART it has room for; the
         // ones without a chip report the type "unknown" (0).
@@ -123,19 +134,24 @@ void AddFromUdev(std::map<fs::path, SerialPort>& found) {
     }
 }
 
-void SetState(SerialPort& port) {
-    port.access = AccessOf(port.device);
-    if (HeldByThisProcess(port.device)) {
-        port.state = PortState::ThisProgram;
-        return;
+void SetStates(std::vector<SerialPort>& ports) {
+    std::vector<fs::path> devices;
+    for (const auto& port : ports)
+        devices.push_back(port.device);
+    const std::vector<DeviceUse> uses = UseOf(devices);
+    for (size_t i = 0; i < ports.size(); ++i) {
+        SerialPort& port = ports[i];
+        port.access = AccessOf(port.device);
+        port.holders = uses[i].others;
+        if (uses[i].thisProcess)
+            port.state = PortState::ThisProgram;
+        else if (!port.holders.empty())
+            port.state = PortState::Busy;
+        else if (!port.access.allowed)
+            port.state = PortState::NoPermission;
+        else
+            port.state = PortState::Free;
     }
-    port.holders = OtherHolders(port.device);
-    if (!port.holders.empty())
-        port.state = PortState::Busy;
-    else if (!port.access.allowed)
-        port.state = PortState::NoPermission;
-    else
-        port.state = PortState::Free;
 }
 
 std::vector<unsigned> NumbersLinkedTo(const fs::path& device) {
@@ -178,9 +194,9 @@ std::vector<SerialPort> ListSerialPorts(const ListOptions& options) {
     for (auto& [device, port] : found) {
         std::sort(port.linkedNumbers.begin(), port.linkedNumbers.end());
         port.schemeNumber = UnshadowedSchemeNumber(device);
-        SetState(port);
         ports.push_back(std::move(port));
     }
+    SetStates(ports);
     std::stable_sort(ports.begin(), ports.end(), [](const SerialPort& a, const SerialPort& b) {
         const unsigned na = a.ComNumber() ? a.ComNumber() : kMaxComNumber + 1;
         const unsigned nb = b.ComNumber() ? b.ComNumber() : kMaxComNumber + 1;

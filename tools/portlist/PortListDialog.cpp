@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "QtText.h"
 
@@ -83,9 +84,14 @@ TFormPorty::TFormPorty(QWidget* owner, const dxports::ListOptions& options)
     connect(TablePorts, &QTableWidget::cellDoubleClicked, this, &TFormPorty::ButtonChooseClick);
     connect(TablePorts, &QTableWidget::itemSelectionChanged, this,
             [this] { ButtonChoose->setEnabled(!TablePorts->selectedItems().isEmpty()); });
-    connect(TimerRefresh, &QTimer::timeout, this, [this] { Refresh(false); });
+    connect(TimerRefresh, &QTimer::timeout, this, &TFormPorty::RefreshInBackground);
+    connect(&background_, &QFutureWatcher<std::vector<dxports::SerialPort>>::finished, this,
+            [this] {
+                // A refresh by hand meanwhile has shown a newer list already.
+                if (!background_.isCanceled()) Show(background_.result(), false);
+            });
 
-    Refresh(true);
+    Refresh();
 }
 
 void TFormPorty::showEvent(QShowEvent* event) {
@@ -100,14 +106,25 @@ void TFormPorty::hideEvent(QHideEvent* event) {
 
 void TFormPorty::ButtonRefreshClick() {
     LabelStatus->clear();
-    Refresh(true);
+    Refresh();
 }
 
-void TFormPorty::Refresh(bool always) {
-    ports_ = dxports::ListSerialPorts(options_);
+void TFormPorty::Refresh() {
+    background_.cancel();
+    Show(dxports::ListSerialPorts(options_), true);
+}
+
+void TFormPorty::RefreshInBackground() {
+    if (background_.isRunning()) return;
+    background_.setFuture(
+        QtConcurrent::run([options = options_] { return dxports::ListSerialPorts(options); }));
+}
+
+void TFormPorty::Show(std::vector<dxports::SerialPort> ports, bool always) {
     QStringList lines;
-    for (const auto& port : ports_)
+    for (const auto& port : ports)
         lines << CellsOf(port).join('\t');
+    ports_ = std::move(ports);
     if (!always && lines == shown_) return;
     shown_ = lines;
     Fill();
@@ -132,7 +149,11 @@ void TFormPorty::Fill() {
     else
         TablePorts->clearSelection();
     ButtonChoose->setEnabled(again >= 0);
-    if (ports_.empty()) LabelStatus->setText("Nenalezen žádný sériový port.");
+    const QString none = "Nenalezen žádný sériový port.";
+    if (ports_.empty())
+        LabelStatus->setText(none);
+    else if (LabelStatus->text() == none)
+        LabelStatus->clear();
 }
 
 QString TFormPorty::DeviceOfRow(int row) const {
@@ -156,7 +177,7 @@ void TFormPorty::ButtonChooseClick() {
     const dxports::Choice choice = dxports::ChooseComNumber(ports_[static_cast<size_t>(row)]);
     if (!choice.number) {
         LabelStatus->setText(Q(choice.error));
-        Refresh(true);
+        Refresh();
         return;
     }
     chosen_ = choice.number;

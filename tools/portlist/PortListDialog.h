@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QString>
 #include <vector>
 
@@ -47,13 +48,18 @@ class TFormPorty : public QDialog {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    // Lists again and redraws only when something changed.
-    void Refresh(bool always);
+    // Lists again at once and redraws.
+    void Refresh();
+    // The timer's look: lists in the background, so that a slow look at every
+    // process never stops the window, and redraws only when something changed.
+    void RefreshInBackground();
+    void Show(std::vector<dxports::SerialPort> ports, bool always);
     void Fill();
 
     dxports::ListOptions options_;
     std::vector<dxports::SerialPort> ports_;
     QStringList shown_; // one line per row as last drawn, to see a change
+    QFutureWatcher<std::vector<dxports::SerialPort>> background_;
     unsigned chosen_ = 0;
 };
 
