@@ -41,7 +41,7 @@ class TFormPripojeni : public QDialog {
     QLabel* LabelParam1;
     QLineEdit* EditParam1;
     QPushButton* ButtonPorts; // beside the first field, for the two COM kinds
-    QComboBox* ComboEuart; // in the place of the first parameter field
+    QComboBox* ComboEuart;    // in the place of the first parameter field
     QLabel* LabelParam2;
     QLineEdit* EditParam2;
     QComboBox* ComboParity; // in the place of the second parameter field

@@ -1,6 +1,9 @@
 #include "DriverCodes.h"
 
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Cp1250.h"
 #include "ModuleStatus.h"
@@ -54,8 +57,48 @@ constexpr CodeText kTexts[] = {
     {code::BadEuartIndex, "neplatný řadič EUART; zvolte EUART1 až EUART4"},
 };
 
+// The texts of a port that did not open, naming it: "%p" stands for "COM7 (/dev/ttyUSB0)"
+// and "%d" for what the failure adds (the holders, the advice).
+struct PortText {
+    uint32_t code;
+    const char* text;
+};
+constexpr PortText kPortTexts[] = {
+    {code::PortMissing, "port %p neexistuje; připojte převodník nebo zvolte jiné číslo portu"},
+    {code::PortBusy, "port %p používá jiný program; ukončete jej a zkuste to znovu"},
+    {code::PortNoPermission, "k portu %p nemáte přístup; %d"},
+    {code::PortNotSerial, "zařízení portu %p není sériový port"},
+    {code::PortOpenFailed, "port %p nelze otevřít"},
+};
+constexpr const char* kBusyNamed = "port %p používá jiný program: %d; ukončete jej";
+constexpr const char* kBusyHere = "port %p už používá tento program (jiné připojení)";
+
 constexpr uint32_t kNoDriver = 10; // the program's own code, should it ever ask
 constexpr size_t kMaxChars = 99;
+
+std::mutex failureLock;
+uint32_t failureCode = 0;
+std::string failureText;
+
+std::string Filled(const char* pattern, const std::string& port, const std::string& detail) {
+    std::string out;
+    for (const char* c = pattern; *c; ++c) {
+        if (c[0] == '%' && c[1] == 'p') {
+            out += port;
+            ++c;
+        } else if (c[0] == '%' && c[1] == 'd') {
+            out += detail;
+            ++c;
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
+bool Fits(const std::string& utf8) {
+    return dx::Utf8ToCp1250(utf8).size() <= kMaxChars;
+}
 
 } // namespace
 
@@ -73,10 +116,43 @@ const char* TextOfCode(uint32_t c) {
     return nullptr;
 }
 
+std::string PortFailureText(uint32_t c, const PortFailure& f) {
+    const char* pattern = nullptr;
+    for (const auto& t : kPortTexts)
+        if (t.code == c) pattern = t.text;
+    const char* table = TextOfCode(c);
+    if (!pattern) return table ? table : "";
+    const std::string com = "COM" + std::to_string(f.comPort);
+    const std::string file = std::filesystem::path(f.device).filename();
+    std::vector<std::string> ports;
+    if (!f.device.empty()) ports = {com + " (" + f.device + ")", com + " (" + file + ")"};
+    ports.push_back(com);
+    // Busy: with who holds it first, then without.
+    std::vector<std::pair<const char*, std::string>> forms;
+    if (c == code::PortBusy && f.thisProgram) forms.emplace_back(kBusyHere, "");
+    if (c == code::PortBusy && !f.holders.empty()) forms.emplace_back(kBusyNamed, f.holders);
+    if (c != code::PortNoPermission || !f.advice.empty()) forms.emplace_back(pattern, f.advice);
+    for (const auto& port : ports)
+        for (const auto& [form, detail] : forms)
+            if (const std::string text = Filled(form, port, detail); Fits(text)) return text;
+    return table;
+}
+
+void SetFailureText(uint32_t c, std::string text) {
+    const std::lock_guard hold(failureLock);
+    failureCode = c;
+    failureText = c != code::Ok ? std::move(text) : std::string();
+}
+
 uint32_t WriteCodeText(uint32_t c, uint32_t* buffer) {
     if (!buffer) return code::BadArgument;
     const char* text = TextOfCode(c);
-    const std::string bytes = dx::Utf8ToCp1250(text ? text : "neznámý chybový kód");
+    std::string chosen = text ? text : "neznámý chybový kód";
+    {
+        const std::lock_guard hold(failureLock);
+        if (c != code::Ok && c == failureCode && !failureText.empty()) chosen = failureText;
+    }
+    const std::string bytes = dx::Utf8ToCp1250(chosen);
     const size_t n = bytes.size() < kMaxChars ? bytes.size() : kMaxChars;
     for (size_t i = 0; i < n; ++i)
         buffer[i] = static_cast<uint8_t>(bytes[i]);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace dxdrv {
 
@@ -66,8 +67,29 @@ std::span<const CodeText> DriverCodeTexts();
 // The text of 0, of a driver code or of a module status; nullptr for any other code.
 const char* TextOfCode(uint32_t code);
 
+// A serial port that did not open, as its text names it.
+struct PortFailure {
+    unsigned comPort = 0;
+    std::string device;       // the device file, e.g. /dev/ttyUSB0
+    std::string holders;      // PortBusy: who holds it ("minicom (PID 812)"), when known
+    bool thisProgram = false; // PortBusy: this program holds it itself (another line)
+    std::string advice;       // PortNoPermission: what to do (see dxports::AccessAdvice)
+};
+
+// The text of a port code (31 to 34, 36) that names the port and its device: the most
+// that fits into 99 characters (the holders, then the folder of the device file, then
+// the holders again and the device are left out until it fits); the table's text for
+// any other code.
+std::string PortFailureText(uint32_t code, const PortFailure& failure);
+
+// From now on the text of this code is this one, until the next call (code 0: every
+// code has its table text again). How the text of the last port that did not open
+// reaches _Error, which gets only the code.
+void SetFailureText(uint32_t code, std::string text);
+
 // Writes the text of a code into a word buffer of at least 100 words, one
-// Windows-1250 character per word from word 0, zero-terminated. An unknown code gets
+// Windows-1250 character per word from word 0, zero-terminated: the text SetFailureText
+// gave the code, if any, or the table's. An unknown code gets
 // a text saying so. Gives 0, or BadArgument for an unknown code or no buffer.
 uint32_t WriteCodeText(uint32_t code, uint32_t* buffer);
 

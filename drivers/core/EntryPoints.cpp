@@ -8,6 +8,7 @@
 #include "DriverCodes.h"
 #include "HandleTable.h"
 #include "ModbusSession.h"
+#include "PortAccess.h"
 #include "QLinkSession.h"
 #include "UsbConverter.h"
 #include "dx_driver_abi.h"
@@ -28,10 +29,41 @@ uint32_t Register(std::unique_ptr<Session> session, uint32_t* handle) {
     return Lines().Add(std::move(session), *handle);
 }
 
+// Makes the text of a port that did not open name it, its device file and what the
+// system says (who holds it, which group owns it); a port that opened forgets it.
+void TellPortFailure(uint32_t c, uint32_t comPort, const std::filesystem::path& device,
+                     dxports::DeviceUse use) {
+    if (c == code::Ok || c == code::PortNotMapped || c == code::PortSetupFailed) {
+        SetFailureText(code::Ok, {});
+        return;
+    }
+    PortFailure f;
+    f.comPort = comPort;
+    f.device = dxports::DeviceFile(device).string();
+    if (c == code::PortBusy) {
+        // A program that locks the port was not asked before: ask now who it is.
+        if (use.others.empty() && !use.thisProcess) use = dxports::UseOf({device}).front();
+        for (const auto& h : use.others)
+            f.holders += (f.holders.empty() ? "" : ", ") + dxports::HolderText(h);
+        f.thisProgram = use.others.empty() && use.thisProcess;
+    }
+    if (c == code::PortNoPermission) f.advice = dxports::AccessAdvice(dxports::AccessOf(device));
+    SetFailureText(c, PortFailureText(c, f));
+}
+
 uint32_t OpenComPort(uint32_t comPort, std::unique_ptr<SerialLine>& line) {
     const auto device = dxports::DeviceForComPort(comPort);
-    if (device.empty()) return code::PortNotMapped;
-    return SerialLine::Open(device, line);
+    if (device.empty()) {
+        TellPortFailure(code::PortNotMapped, comPort, device, {});
+        return code::PortNotMapped;
+    }
+    // Another program that has the port open without locking it would share the line
+    // unknowingly: look for one before the port is opened and set up.
+    const dxports::DeviceUse use = dxports::UseOf({device}).front();
+    const bool shared = !use.others.empty() && dxports::IsTerminal(device);
+    const uint32_t c = shared ? code::PortBusy : SerialLine::Open(device, line);
+    TellPortFailure(c, comPort, device, use);
+    return c;
 }
 
 } // namespace

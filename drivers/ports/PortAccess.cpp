@@ -1,6 +1,7 @@
 #include "PortAccess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -106,8 +107,7 @@ bool MemberByDatabase(gid_t gid) {
     std::vector<gid_t> groups(static_cast<size_t>(count));
     if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
         groups.resize(static_cast<size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
-            return false;
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
     }
     groups.resize(static_cast<size_t>(count));
     return std::find(groups.begin(), groups.end(), gid) != groups.end();
@@ -182,6 +182,14 @@ std::vector<Holder> OtherHolders(const fs::path& device) {
     return UseOf({device}).front().others;
 }
 
+bool IsTerminal(const fs::path& device) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EBUSY; // opened exclusively (TIOCEXCL): only a terminal can
+    const bool terminal = ::isatty(fd);
+    ::close(fd);
+    return terminal;
+}
+
 Access AccessOf(const fs::path& device) {
     Access a;
     struct stat st {};
@@ -204,7 +212,7 @@ std::string AccessAdvice(const Access& access) {
     if (access.memberOnLogin) return "skupina " + access.group + " platí až po novém přihlášení";
     if (access.groupMayUse)
         return "přidejte se do skupiny " + access.group + " a znovu se přihlaste";
-    return "přístup musí povolit správce pravidlem udev (viz README)";
+    return "správce musí přidat pravidlo udev (viz README)";
 }
 
 std::string HolderText(const Holder& holder) {

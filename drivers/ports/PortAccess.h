@@ -29,11 +29,17 @@ struct DeviceUse {
 };
 std::vector<DeviceUse> UseOf(const std::vector<std::filesystem::path>& devices);
 
+// True when the device is a terminal (a serial port, not /dev/null, say) or someone
+// holds it exclusively. Opens it for a moment: ask only about a device another program
+// has open, so that closing it again changes nothing on the line (the last close of a
+// serial port drops its modem lines).
+bool IsTerminal(const std::filesystem::path& device);
+
 // Who may read and write the device, as its owner and mode say.
 struct Access {
-    bool allowed = true;       // this process may open it for reading and writing
-    std::string group;         // the group that owns the device file
-    bool groupMayUse = false;  // that group may read and write it (and is not root's)
+    bool allowed = true;        // this process may open it for reading and writing
+    std::string group;          // the group that owns the device file
+    bool groupMayUse = false;   // that group may read and write it (and is not root's)
     bool memberOnLogin = false; // the user is in that group, but not in this session yet
 };
 

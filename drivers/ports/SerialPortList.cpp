@@ -91,16 +91,20 @@ std::string HardwareDriver(udev_device* tty) {
 }
 
 void DescribeFromUdev(udev_device* tty, SerialPort& port) {
-    auto property = [tty](const char* key) { return Text(udev_device_get_property_value(tty, key)); };
+    auto property = [tty](const char* key) {
+        return Text(udev_device_get_property_value(tty, key));
+    };
     // The USB device the port belongs to (not a new reference: it lives with tty).
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
     auto attribute = [usb](const char* key) {
         return usb ? Text(udev_device_get_sysattr_value(usb, key)) : std::string();
     };
-    port.vendor = FirstOf({attribute("manufacturer"), Decoded(udev_device_get_property_value(tty, "ID_VENDOR_ENC")),
+    port.vendor = FirstOf({attribute("manufacturer"),
+                           Decoded(udev_device_get_property_value(tty, "ID_VENDOR_ENC")),
                            property("ID_VENDOR_FROM_DATABASE")});
-    port.product = FirstOf({attribute("product"), Decoded(udev_device_get_property_value(tty, "ID_MODEL_ENC")),
-                            property("ID_MODEL_FROM_DATABASE")});
+    port.product =
+        FirstOf({attribute("product"), Decoded(udev_device_get_property_value(tty, "ID_MODEL_ENC")),
+                 property("ID_MODEL_FROM_DATABASE")});
     port.serial = FirstOf({attribute("serial"), property("ID_SERIAL_SHORT")});
     port.driver = FirstOf({property("ID_USB_DRIVER"), HardwareDriver(tty)});
 }
@@ -228,12 +232,11 @@ Choice ChooseComNumber(const SerialPort& port) {
     Choice choice;
     // The adapter may have been unplugged (or the virtual module stopped) since the
     // list was made; a stable name finds it again under a new device file.
-    const fs::path device =
-        DeviceFile(!port.stableLink.empty() && IsCharDevice(port.stableLink) ? port.stableLink
-                                                                              : port.device);
+    const fs::path device = DeviceFile(
+        !port.stableLink.empty() && IsCharDevice(port.stableLink) ? port.stableLink : port.device);
     if (!IsCharDevice(device)) {
-        choice.error = "zařízení " + port.device.string() +
-                       " už není připojeno; připojte je a obnovte seznam";
+        choice.error =
+            "zařízení " + port.device.string() + " už není připojeno; připojte je a obnovte seznam";
         return choice;
     }
     if (const auto linked = NumbersLinkedTo(device); !linked.empty()) {
@@ -257,12 +260,12 @@ Choice ChooseComNumber(const SerialPort& port) {
         if (const fs::path scheme = SchemeDevice(n);
             !scheme.empty() && fs::exists(fs::symlink_status(scheme, ec)))
             continue;
-        const fs::path target =
-            !port.stableLink.empty() && DeviceFile(port.stableLink) == device ? port.stableLink
-                                                                              : device;
+        const fs::path target = !port.stableLink.empty() && DeviceFile(port.stableLink) == device
+                                    ? port.stableLink
+                                    : device;
         if (const std::error_code e = LinkPort(ComPortName(n), target)) {
-            choice.error = "odkaz " + ComPortName(n) + " ve složce portů nelze vytvořit: " +
-                           e.message();
+            choice.error =
+                "odkaz " + ComPortName(n) + " ve složce portů nelze vytvořit: " + e.message();
             return choice;
         }
         choice.number = n;

@@ -23,15 +23,15 @@ enum class PortState {
 };
 
 struct SerialPort {
-    std::filesystem::path device;     // the device file, e.g. /dev/ttyUSB0 or /dev/pts/3
-    std::filesystem::path stableLink; // its link in the stable-name folder, if any
-    std::string vendor;               // USB maker, product and serial number, as the
-    std::string product;              // device reports them or the USB database
-    std::string serial;               // names them; empty when unknown
-    std::string driver;               // the kernel driver, e.g. ftdi_sio, cdc_acm
+    std::filesystem::path device;        // the device file, e.g. /dev/ttyUSB0 or /dev/pts/3
+    std::filesystem::path stableLink;    // its link in the stable-name folder, if any
+    std::string vendor;                  // USB maker, product and serial number, as the
+    std::string product;                 // device reports them or the USB database
+    std::string serial;                  // names them; empty when unknown
+    std::string driver;                  // the kernel driver, e.g. ftdi_sio, cdc_acm
     std::vector<unsigned> linkedNumbers; // COM numbers linked to it in the ports folder
-    unsigned schemeNumber = 0; // the number the fixed scheme gives it, unless a link of
-                               // that name stands for another device; 0 for none
+    unsigned schemeNumber = 0;           // the number the fixed scheme gives it, unless a link of
+                                         // that name stands for another device; 0 for none
     PortState state = PortState::Free;
     std::vector<Holder> holders; // for Busy: who, when the system tells
     Access access;               // for NoPermission: the owner group and what to do

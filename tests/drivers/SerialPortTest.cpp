@@ -41,7 +41,14 @@ TEST_P(SerialPort, EachFailureHasItsCodeAndText) {
         SCOPED_TRACE(c.name);
         Bound driver(kind, c.comPort);
         EXPECT_EQ(driver.code, c.code);
-        EXPECT_EQ(dx::StatusMessage(kind, c.code), dxdrv::TextOfCode(c.code));
+        // The text names the port and its device once a device stands for the number.
+        const std::string text = dx::StatusMessage(kind, c.code);
+        if (c.code == code::PortNotMapped) {
+            EXPECT_EQ(text, dxdrv::TextOfCode(c.code));
+        } else {
+            EXPECT_NE(text.find("COM" + std::to_string(c.comPort) + " ("), std::string::npos)
+                << text;
+        }
     }
     ::close(other);
     Bound driver(kind, 5); // now free

@@ -34,8 +34,7 @@ class PortList : public ::testing::Test {
         fs::create_symlink(pty.Device(), stable / name);
         return stable / name;
     }
-    const dxports::SerialPort* Find(const std::vector<dxports::SerialPort>& ports,
-                                    const Pty& pty) {
+    const dxports::SerialPort* Find(const std::vector<dxports::SerialPort>& ports, const Pty& pty) {
         for (const auto& p : ports)
             if (p.device == pty.Device()) return &p;
         return nullptr;
@@ -115,8 +114,8 @@ TEST_F(PortList, TheVirtualModuleAtTheFarEndIsNoOtherProgram) {
     ASSERT_TRUE(sim.Started());
     const fs::path device = dxports::LinkedDevice("COM14");
     const auto ports = dxports::ListSerialPorts(options);
-    const auto it = std::find_if(ports.begin(), ports.end(),
-                                 [&](const auto& p) { return p.device == device; });
+    const auto it =
+        std::find_if(ports.begin(), ports.end(), [&](const auto& p) { return p.device == device; });
     ASSERT_NE(it, ports.end());
     EXPECT_EQ(it->ComNumber(), 14u);
     EXPECT_EQ(it->state, PortState::Free) << dxports::StateText(*it);
@@ -140,8 +139,8 @@ TEST_F(PortList, WithoutPermissionNamesTheOwnerGroupAndWhatToDo) {
          "nemáte přístup (zařízení patří skupině dialout): přidejte se do skupiny dialout a "
          "znovu se přihlaste"},
         {rootPort, 0, 0600,
-         "nemáte přístup (zařízení patří skupině root): přístup musí povolit správce pravidlem "
-         "udev (viz README)"},
+         "nemáte přístup (zařízení patří skupině root): správce musí přidat pravidlo udev "
+         "(viz README)"},
     };
     const bool root = ::geteuid() == 0;
     for (const auto& c : cases) {
@@ -210,7 +209,6 @@ TEST_F(PortList, AChosenDeviceGetsItsNumberOrTheLowestFreeOneLinkedByStableName)
         EXPECT_FALSE(again.linked);
     }
     EXPECT_EQ(LinkCount(), links);
-
 }
 
 TEST_F(PortList, ADeviceGoneBetweenListingAndChoosingGetsNoNumber) {

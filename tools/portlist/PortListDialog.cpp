@@ -18,22 +18,18 @@ namespace {
 constexpr int kRefreshMs = 1000;
 
 enum Column { ColCom, ColStable, ColDevice, ColVendor, ColProduct, ColSerial, ColDriver, ColState };
-const QStringList kHeaders = {"COM",           "Stálý název", "Zařízení", "Výrobce", "Výrobek",
-                              "Sériové číslo", "Ovladač",     "Stav"};
+const QStringList kHeaders = {"COM",     "Stálý název",   "Zařízení", "Výrobce",
+                              "Výrobek", "Sériové číslo", "Ovladač",  "Stav"};
 
 QStringList CellsOf(const dxports::SerialPort& port) {
     QStringList numbers;
     for (const unsigned n : port.linkedNumbers)
         numbers << QString("COM%1").arg(n);
     if (numbers.isEmpty() && port.schemeNumber) numbers << QString("COM%1").arg(port.schemeNumber);
-    return {numbers.join(", "),
-            Q(port.StableName()),
-            Q(port.device.string()),
-            Q(port.vendor),
-            Q(port.product),
-            Q(port.serial),
-            Q(port.driver),
-            Q(dxports::StateText(port))};
+    return {numbers.join(", "),      Q(port.StableName()),
+            Q(port.device.string()), Q(port.vendor),
+            Q(port.product),         Q(port.serial),
+            Q(port.driver),          Q(dxports::StateText(port))};
 }
 
 template <typename W> W* Named(W* widget, const char* name) {
