@@ -151,10 +151,11 @@ void TFormPripojeni::ComboInterfaceChange() {
 }
 
 void TFormPripojeni::ShowParameterRows(int kind) {
-    for (QWidget* w : std::initializer_list<QWidget*>{LabelParam1, EditParam1, ButtonPorts,
-                                                      ComboEuart, LabelParam2, EditParam2,
-                                                      ComboParity, LabelParam3, EditParam3})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{LabelParam1, EditParam1, ComboEuart, LabelParam2,
+                                         EditParam2, ComboParity, LabelParam3, EditParam3})
         w->hide();
+    ButtonPorts->hide();
 
     auto row = [](QLabel* label, const char* caption, QWidget* field) {
         label->setText(caption);
