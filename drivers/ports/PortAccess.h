@@ -22,7 +22,8 @@ struct Holder {
 // their locks, so an unlocked port of another user's program stays unseen.
 std::vector<Holder> OtherHolders(const std::filesystem::path& device);
 
-// Both of the above for several devices at once, with one look at every process.
+// The same for several devices at once, with one look at every process, and whether
+// this process itself has each open.
 struct DeviceUse {
     std::vector<Holder> others;
     bool thisProcess = false; // this process itself has the device open
