@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -96,8 +95,7 @@ VirtualModule::~VirtualModule() {
 std::string RunAsNobody(const std::function<std::string()>& fn) {
     if (::geteuid() != 0) return "SKIP not root: the test runs as the user it is";
     const auto child = dxtest::RunInChild([&]() -> std::string {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            return "SKIP cannot become nobody";
+        if (!dxtest::BecomeUser(kNobody, kNobody)) return "SKIP cannot become nobody";
         return fn();
     });
     return child.exited ? child.text : "child ended by signal " + std::to_string(child.signal);
