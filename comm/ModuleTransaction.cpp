@@ -28,7 +28,7 @@ uint32_t SendModbus(const DriverApi& api, uint32_t handle, const uint32_t* reque
     uint32_t spare = 0;
     const uint32_t code =
         api.SendModbus(handle, request, DX_MODBUS_REQUEST_WORDS, raw.data(), &spare, &statusWord);
-    if (record && statusWord == 0) {
+    if (record && code == 0 && statusWord == 0) {
         const size_t n = (raw[kRawLengthHigh] & 0xFF) * 256u + (raw[kRawLengthLow] & 0xFF);
         record->rawReplyCount = std::min(kRawData + n, TransactionRecord::kMaxRawReply);
         std::copy_n(raw.begin(), record->rawReplyCount, record->rawReply.begin());
