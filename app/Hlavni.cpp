@@ -10,6 +10,7 @@
 
 #include "About.h"
 #include "HelpDocument.h"
+#include "MenuBarEnd.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
 #include "NastavDOUT.h"
@@ -32,7 +33,8 @@ constexpr const char* kApplicationTitle = "DX-610 - nastavení modulu";
 constexpr const char* kCaption = " DX-610, 611, 612, 613, 614  -  nastavení modulu";
 constexpr const char* kNoRecordText = " Nelze vytvořit datové struktury programu";
 
-// Panel widths from left to right: module, address, speed, program messages.
+// Least panel widths from left to right: module, address, speed, program messages. A
+// panel grows to its text, so that no module name, version or speed is ever cut.
 const std::vector<int> kPanelWidths = {140, 80, 120, 50};
 enum Panel { PanelModule = 0, PanelAddress = 1, PanelSpeed = 2, PanelMessage = 3 };
 
@@ -61,7 +63,7 @@ TForm1::TForm1(QWidget* owner, TForm1Setup setup) : QMainWindow(owner), setup_(s
     setWindowTitle(kCaption);
     resize(560, 160);
     BuildMenu();
-    statusBar_ = new TStatusBar(kPanelWidths, this);
+    statusBar_ = new TStatusBar(kPanelWidths, this, TStatusBar::Fit::GrowToText);
     setStatusBar(statusBar_);
     statusBar_->SetPanelText(PanelModule, " Modul");
     statusBar_->SetPanelText(PanelAddress, " Adresa");
@@ -96,16 +98,14 @@ void TForm1::BuildMenu() {
 
     Command(bar, "&Konec", "Konec2", this, &TForm1::Konec2Click);
 
-    // A menu bar of its own in the bar's right corner keeps "Nápověda" at the right
-    // end in every style.
-    auto* helpBar = new QMenuBar(bar);
-    helpBar->setObjectName("HelpMenuBar");
-    helpBar->setNativeMenuBar(false);
-    QMenu* help = helpBar->addMenu("Nápověda");
+    // A menu of the bar like the others, so that its access key, the arrow keys and
+    // assistive technology reach it; it stays the last one, at the bar's right end.
+    QMenu* help = bar->addMenu("Nápo&věda");
     help->setObjectName("Npovda1");
+    help->menuAction()->setObjectName("Npovda1Menu");
     Command(help, "O programu", "Oprogramu1", this, &TForm1::Oprogramu1Click);
     Command(help, "Nápověda", "Npovda2", this, &TForm1::Npovda2Click);
-    bar->setCornerWidget(helpBar, Qt::TopRightCorner);
+    KeepAtRightEnd(bar, help->menuAction());
 }
 
 void TForm1::FormCreate() {

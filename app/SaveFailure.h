@@ -7,8 +7,8 @@
 
 namespace dx {
 
-// Why a file could not be written, in Czech: the common reasons in words of their
-// own, any other in the system's text.
+// Why a file could not be written, in Czech: every error a save can meet in words of
+// its own; only an error beyond those in the system's text.
 std::string FileErrorReason(const std::error_code& error);
 
 // The whole message: which file, and why.

@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "Hlavni.h"
+#include "QtCzech.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    dx::InstallQtCzech(app);
     dx::SetApplicationTitle();
     dx::TForm1 form;
     form.show();

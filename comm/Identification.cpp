@@ -21,8 +21,7 @@ uint16_t FirmwareNumber(const TIdentChars& version) {
     const std::string digits{static_cast<char>(version[0]), static_cast<char>(version[2]),
                              static_cast<char>(version[3])};
     // Decimal only: a "$" or "0x" among the characters makes no version number.
-    if (digits.find_first_of("$xX") != std::string::npos) return 0;
-    return static_cast<uint16_t>(ParseInteger32(digits).value_or(0));
+    return static_cast<uint16_t>(ParseDecimal32(digits).value_or(0));
 }
 
 } // namespace dx

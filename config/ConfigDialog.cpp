@@ -10,6 +10,7 @@
 #include "BusyGuard.h"
 #include "CommandCodes.h"
 #include "ModuleLink.h"
+#include "QueuedInput.h"
 
 namespace dx {
 
@@ -59,7 +60,14 @@ void TConfigDialog::ShowStatus(const QString& text) {
 void TConfigDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window coming back from the task bar is not a new showing of the dialog.
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    // Wide enough, before it is seen, for every text it can show: the window keeps its
+    // width while it is open.
+    QStringList texts = StatusBarTexts(data_);
+    texts << ReadProgressText(100) << WriteProgressText(100) << kReadDoneText << kWriteDoneText
+          << kVerifyFailedText << OwnStatusTexts();
+    statusBar_->ReserveWidthFor(0, texts);
+    FormShow();
 }
 
 void TConfigDialog::FormShow() {
@@ -78,6 +86,7 @@ void TConfigDialog::Button1Click() {
     {
         BusyGuard guard(busy_);
         if (PrectiOkno(copy_)) ZapisData(copy_);
+        DeliverQueuedInputAsStale(this);
     }
     FinishPending();
 }
@@ -92,6 +101,7 @@ void TConfigDialog::Button2Click() {
         BusyGuard guard(busy_);
         PrectiData(copy_);
         ZapisOkno(copy_);
+        DeliverQueuedInputAsStale(this);
     }
     FinishPending();
 }

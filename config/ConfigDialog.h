@@ -74,6 +74,8 @@ class TConfigDialog : public QDialog {
     virtual void StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const = 0;
 
     void showEvent(QShowEvent* event) override;
+    // The dialog's own status texts beyond the shared ones, for sizing the status panel.
+    virtual QStringList OwnStatusTexts() const { return {}; }
 
   private:
     void Breathe(const TBreath& breath);

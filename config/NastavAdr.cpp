@@ -153,4 +153,8 @@ void TFormNastavAdr::StoreRegister(TModuleConfig& config, uint8_t r, uint8_t val
     }
 }
 
+QStringList TFormNastavAdr::OwnStatusTexts() const {
+    return {kAddressRangeText};
+}
+
 } // namespace dx

@@ -26,6 +26,7 @@ class TFormNastavAdr : public TConfigDialog {
     std::span<const uint8_t> Registers() const override;
     uint8_t RegisterValue(const TModuleConfig& config, uint8_t r) const override;
     void StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const override;
+    QStringList OwnStatusTexts() const override;
 
   private:
     void EnableParity(bool enabled);

@@ -117,4 +117,8 @@ void TFormNastavDOUT::StoreRegister(TModuleConfig& config, uint8_t r, uint8_t va
     }
 }
 
+QStringList TFormNastavDOUT::OwnStatusTexts() const {
+    return {kValidityPeriodText};
+}
+
 } // namespace dx

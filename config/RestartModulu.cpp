@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "CommandCodes.h"
 #include "ModuleLink.h"
+#include "QueuedInput.h"
 
 namespace dx {
 
@@ -39,8 +41,16 @@ TFormRestartModulu::TFormRestartModulu(QWidget* owner) : QDialog(owner) {
     connect(cancel, &QPushButton::clicked, this, &TFormRestartModulu::Button2Click);
 }
 
+void TFormRestartModulu::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    QStringList texts = StatusBarTexts(data_);
+    texts << kRestartedText;
+    statusBar_->ReserveWidthFor(0, texts);
+}
+
 void TFormRestartModulu::Button1Click() {
-    if (!data_) return;
+    if (!data_ || busy_) return;
     if (!ConnectionOpen(data_)) {
         ShowStatus(kNotConnectedText);
         return;
@@ -49,8 +59,12 @@ void TFormRestartModulu::Button1Click() {
     t.Command = cmd::WriteObject;
     t.Object = obj::Restart;
     SetDataValue(t, kRestartCode);
+    busy_ = true;
     Exchange(*data_, data_->Address, t);
     ShowStatus(t.Status == 0 ? QString(kRestartedText) : StatusBarText(*data_, t.Status));
+    // A second click that waited behind this request restarts nothing.
+    DeliverQueuedInputAsStale(this);
+    busy_ = false;
 }
 
 void TFormRestartModulu::Button2Click() {

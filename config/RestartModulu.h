@@ -20,11 +20,15 @@ class TFormRestartModulu : public QDialog {
     void Button1Click(); // "Restartovat": one restart request
     void Button2Click(); // "Cancel"
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void ShowStatus(const QString& text) { statusBar_->SetPanelText(0, text); }
 
     TData* data_ = nullptr;
     TStatusBar* statusBar_ = nullptr;
+    bool busy_ = false; // a restart request is on its way
 };
 
 } // namespace dx

@@ -7,8 +7,9 @@ namespace {
 
 constexpr uint16_t kDefaultIsaBase = 0x300;
 
+// The fields are decimal; only the settings file takes "$" and "0x".
 std::optional<uint32_t> NumberOf(const QString& text) {
-    return ParseInteger32(text.toStdString());
+    return ParseDecimal32(text.toStdString());
 }
 
 bool IsHexDigit(QChar c) {

@@ -10,10 +10,10 @@
 
 namespace dx {
 
-// Module address: a whole number, 0 when the text is none, kept to its low 8 bits.
+// Module address: a decimal whole number, 0 when the text is none, kept to its low 8 bits.
 uint8_t ModuleAddressOfText(const QString& text);
 
-// COM port number: a whole number, 1 when the text is none, kept to its low 16 bits.
+// COM port number: a decimal whole number, 1 when the text is none, kept to its low 16 bits.
 uint16_t ComPortOfText(const QString& text);
 
 // ISA base address: exactly four characters whose first three are hexadecimal digits
@@ -24,7 +24,7 @@ uint16_t IsaBaseOfText(const QString& text);
 // digits and "h" (768 shows as "300h").
 QString IsaBaseText(uint16_t base);
 
-// UDP port or time-out: a whole number within 0 to 65535, or nullopt.
+// UDP port or time-out: a decimal whole number within 0 to 65535, or nullopt.
 std::optional<int32_t> UdpValueOfText(const QString& text);
 
 } // namespace dx

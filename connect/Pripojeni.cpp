@@ -14,6 +14,7 @@
 #include "LineSettings.h"
 #include "PortListDialog.h"
 #include "QtText.h"
+#include "QueuedInput.h"
 
 namespace dx {
 namespace {
@@ -71,13 +72,18 @@ void TFormPripojeni::FormCreate() {
     PanelStatus = Named(new QLabel(this), "PanelStatus");
     PanelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PanelStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    PanelStatus->setWordWrap(false);
+    // A driver's text after "Chyba inicializace připojení - " is long: it wraps onto
+    // the next line, and the window keeps its width.
+    PanelStatus->setWordWrap(true);
+    PanelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     PanelStatus->setAutoFillBackground(true);
     QPalette white = PanelStatus->palette();
     white.setColor(QPalette::Window, Qt::white);
     white.setColor(QPalette::WindowText, Qt::black);
     PanelStatus->setPalette(white);
     PanelStatus->setMinimumWidth(420);
+    PanelStatus->setMinimumHeight(2 * PanelStatus->fontMetrics().lineSpacing() +
+                                  2 * PanelStatus->frameWidth() + 2 * PanelStatus->margin());
 
     ButtonInit = Named(new QPushButton("Inicializace připojení", this), "ButtonInit");
     ButtonCancel = Named(new QPushButton("Cancel", this), "ButtonCancel");
@@ -195,7 +201,12 @@ void TFormPripojeni::ShowParameterRows(int kind) {
 }
 
 void TFormPripojeni::ButtonInitClick() {
+    if (initialising_) return;
+    initialising_ = true;
     InitConnection(*this);
+    // A second click that waited behind this initialisation starts none.
+    DeliverQueuedInputAsStale(this);
+    initialising_ = false;
 }
 
 void TFormPripojeni::ButtonCancelClick() {

@@ -61,6 +61,7 @@ class TFormPripojeni : public QDialog {
     void ShowParameterRows(int kind);
 
     TData* data_ = nullptr;
+    bool initialising_ = false;
 };
 
 // Closes an open connection, checks and normalises the dialog's fields, keeps them in

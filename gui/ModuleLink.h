@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "Dekl.h"
 #include "ModuleTransaction.h"
@@ -19,6 +20,11 @@ inline bool ConnectionOpen(const TData* data) {
 
 // The text of a status code as the dialogs' status bars show it: one blank, then the text.
 QString StatusBarText(const TData& data, uint32_t status);
+
+// Every text a status bar can show for a status code under the record's connection:
+// the bound driver's texts (the module's own among them), the program's own codes, and
+// the text for no connection. A dialog sizes its status panel for them once.
+QStringList StatusBarTexts(const TData* data);
 
 // One exchange with the module at the given address; the reply lands in t.
 void Exchange(const TData& data, uint8_t address, TTransaction& t);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -136,8 +137,20 @@ void TFormOkamCNT::FormShow() {
     if (data_) address_ = data_->Address;
 }
 
+namespace {
+QString PresetErrorText(int n) {
+    return QStringLiteral(" Chyba hodnoty přednastavení CNT%1").arg(n);
+}
+} // namespace
+
 void TFormOkamCNT::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        QStringList texts = StatusBarTexts(data_);
+        for (int n = 0; n < kCounters; ++n)
+            texts << PresetErrorText(n);
+        StatusBar1->ReserveWidthFor(0, texts);
+    }
     FormShow();
 }
 
@@ -235,7 +248,7 @@ TFormOkamCNT::Step TFormOkamCNT::WritePresets() {
         PresetRequest_[n] = false;
         const std::optional<uint32_t> value = PresetValue(presets_[n]->text());
         if (!value) {
-            ShowStatus(QStringLiteral(" Chyba hodnoty přednastavení CNT%1").arg(n));
+            ShowStatus(PresetErrorText(n));
             std::this_thread::sleep_for(kPresetErrorPause);
             continue;
         }

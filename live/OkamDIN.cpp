@@ -11,6 +11,8 @@
 #include "ModuleLink.h"
 #include "PollTimer.h"
 #include "StatusPanels.h"
+#include <QElapsedTimer>
+#include <QShowEvent>
 
 namespace dx {
 namespace {
@@ -57,6 +59,10 @@ void TForm11::FormShow() {
 
 void TForm11::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        closed_ = false;
+        StatusBar1->ReserveWidthFor(0, StatusBarTexts(data_));
+    }
     FormShow();
 }
 
@@ -64,19 +70,27 @@ void TForm11::Button1Click() {
     reject();
 }
 
+void TForm11::done(int result) {
+    closed_ = true;
+    QDialog::done(result);
+}
+
 void TForm11::Timer1Timer() {
-    if (!data_) return;
+    if (!data_ || closed_) return;
     if (!ConnectionOpen(data_)) {
         StatusBar1->SetPanelText(0, kNotConnectedText);
         return;
     }
     TTransaction t{.Command = cmd::ReadObject, .Object = obj::IoLines};
+    QElapsedTimer poll;
+    poll.start();
     Exchange(*data_, address_, t);
     const QString text = StatusBarText(*data_, t.Status);
     if (t.Status == 0)
         for (int n = 0; n < kInputs; ++n)
             values_[n]->setText(BitText(t.D1, static_cast<unsigned>(n)));
     StatusBar1->SetPanelText(0, text); // repaints at once
+    PollAgainAfterQueuedInput(Timer1, poll);
 }
 
 } // namespace dx

@@ -30,12 +30,16 @@ class TForm11 : public QDialog {
     // "Cancel".
     void Button1Click();
 
+    // Once closed, a poll still due does not start.
+    void done(int result) override;
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     TData* data_ = nullptr;
     uint8_t address_ = 0;
+    bool closed_ = false;
     std::array<QLabel*, kInputs> values_{};
     TStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;

@@ -3,13 +3,18 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "CommandCodes.h"
 #include "ModuleLink.h"
+#include "QueuedInput.h"
 #include "StatusPanels.h"
 
 namespace dx {
+namespace {
+constexpr const char* kWrittenText = " Data zapsána";
+} // namespace
 
 TForm9::TForm9(QWidget* owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral(" Zápis na digitální výstupy"));
@@ -51,6 +56,11 @@ void TForm9::FormShow() {
 
 void TForm9::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        QStringList texts = StatusBarTexts(data_);
+        texts << kWrittenText;
+        StatusBar1->ReserveWidthFor(0, texts);
+    }
     FormShow();
 }
 
@@ -59,7 +69,7 @@ void TForm9::Button2Click() {
 }
 
 void TForm9::Button1Click() {
-    if (!data_) return;
+    if (!data_ || busy_) return;
     if (!ConnectionOpen(data_)) {
         StatusBar1->SetPanelText(0, kNotConnectedText);
         return;
@@ -68,9 +78,13 @@ void TForm9::Button1Click() {
     for (int n = 0; n < kOutputs; ++n)
         if (outputs_[n]->isChecked()) outputs |= static_cast<uint8_t>(1u << n);
     TTransaction t{.Command = cmd::WriteObject, .Object = obj::IoLines, .D1 = outputs};
+    busy_ = true;
     Exchange(*data_, address_, t);
     const QString text = StatusBarText(*data_, t.Status);
-    StatusBar1->SetPanelText(0, t.Status == 0 ? QStringLiteral(" Data zapsána") : text);
+    StatusBar1->SetPanelText(0, t.Status == 0 ? QString(kWrittenText) : text);
+    // A second click that waited behind this write writes nothing.
+    DeliverQueuedInputAsStale(this);
+    busy_ = false;
 }
 
 } // namespace dx

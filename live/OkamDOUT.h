@@ -37,6 +37,7 @@ class TForm9 : public QDialog {
     uint8_t address_ = 0;
     std::array<QCheckBox*, kOutputs> outputs_{};
     TStatusBar* StatusBar1 = nullptr;
+    bool busy_ = false; // a write is on its way
 };
 
 } // namespace dx

@@ -1,6 +1,7 @@
 // The timer that drives a live dialog's poll.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace dx {
@@ -13,6 +14,14 @@ inline QTimer* MakePollTimer(QObject* owner, int intervalMs) {
     timer->setInterval(intervalMs);
     timer->setTimerType(Qt::PreciseTimer);
     return timer;
+}
+
+// After a poll that took the timer's whole interval or longer (a silent module), the
+// next poll comes one whole interval later, so that what the user did meanwhile (a click
+// on "Cancel", closing the window), queued behind the poll, takes effect first. A quicker
+// poll leaves the timer's pace alone.
+inline void PollAgainAfterQueuedInput(QTimer* timer, const QElapsedTimer& poll) {
+    if (timer->isActive() && poll.elapsed() >= timer->interval()) timer->start();
 }
 
 } // namespace dx

@@ -11,7 +11,10 @@
 #include "CommandCodes.h"
 #include "ModuleLink.h"
 #include "PollTimer.h"
+#include "QueuedInput.h"
 #include "StatusPanels.h"
+#include <QElapsedTimer>
+#include <QShowEvent>
 
 namespace dx {
 namespace {
@@ -89,6 +92,10 @@ void TForm15::FormShow() {
 
 void TForm15::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        closed_ = false;
+        StatusBar1->ReserveWidthFor(0, StatusBarTexts(data_));
+    }
     FormShow();
 }
 
@@ -96,13 +103,20 @@ void TForm15::Button1Click() {
     reject();
 }
 
+void TForm15::done(int result) {
+    closed_ = true;
+    QDialog::done(result);
+}
+
 void TForm15::Timer1Timer() {
-    if (!data_) return;
+    if (!data_ || closed_) return;
     if (!ConnectionOpen(data_)) {
         StatusBar1->SetPanelText(0, kNotConnectedText);
         return;
     }
     TTransaction t{.Command = cmd::ReadStatusRegister, .Object = 0};
+    QElapsedTimer poll;
+    poll.start();
     Exchange(*data_, address_, t);
     const QString text = StatusBarText(*data_, t.Status);
     if (t.Status == 0) {
@@ -112,19 +126,24 @@ void TForm15::Timer1Timer() {
                 BitText(bytes[bit / kBitsPerColumn], static_cast<unsigned>(bit % kBitsPerColumn)));
     }
     StatusBar1->SetPanelText(0, text); // repaints at once
+    PollAgainAfterQueuedInput(Timer1, poll);
 }
 
 void TForm15::Button2Click() {
-    if (!data_) return;
+    if (!data_ || clearing_) return;
     if (!ConnectionOpen(data_)) {
         StatusBar1->SetPanelText(0, kNotConnectedText);
         return;
     }
     TTransaction t{.Command = cmd::ClearStatusRegister, .Object = 0};
+    clearing_ = true;
     Exchange(*data_, address_, t);
     const QString text = StatusBarText(*data_, t.Status);
     // A clear that succeeded shows nothing: the next poll shows the register.
     if (t.Status != 0) StatusBar1->SetPanelText(0, text);
+    // A second click that waited behind this clear clears nothing.
+    DeliverQueuedInputAsStale(this);
+    clearing_ = false;
 }
 
 } // namespace dx

@@ -36,12 +36,17 @@ class TForm15 : public QDialog {
     // The fixed name of a bit, "---" for the unnamed ones.
     static QString BitName(int bit);
 
+    // Once closed, a poll still due does not start.
+    void done(int result) override;
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     TData* data_ = nullptr;
     uint8_t address_ = 0;
+    bool closed_ = false;
+    bool clearing_ = false; // a clear request is on its way
     std::array<QLabel*, kBits> values_{};
     TStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;

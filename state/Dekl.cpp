@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kFileName = "W_dx610.ini";
 constexpr const char* kMainSection = "Připojení";
 constexpr const char* kKindKey = "Rozhraní";
+// What the kind is read with when the file has none; the same text in the file stops the
+// reading just as a missing key does.
+constexpr const char* kNoKindText = "jkl";
 
 // The text that names each interface kind in the settings file, by kind.
 constexpr const char* kKindText[kInterfaceKindCount] = {
@@ -98,15 +101,23 @@ std::filesystem::path SettingsFilePath() {
 }
 
 std::filesystem::path SettingsFilePathFor(const std::filesystem::path& folder) {
-    if (FolderWritable(folder)) return folder / kFileName;
+    const bool installed = IsInstalledProgramFolder(folder);
+    if (!installed && FolderWritable(folder)) return folder / kFileName;
     const auto user = UserConfigFolder();
-    return user.empty() ? folder / kFileName : user / kFileName;
+    if (!user.empty()) return user / kFileName;
+    // Never the installed program's folder: without a home there is no file.
+    return installed ? std::filesystem::path() : folder / kFileName;
+}
+
+std::filesystem::path SettingsFileToLoadFor(const std::filesystem::path& folder) {
+    const auto file = SettingsFilePathFor(folder);
+    std::error_code ec;
+    if (IsInstalledProgramFolder(folder) || std::filesystem::exists(file, ec)) return file;
+    return folder / kFileName;
 }
 
 void LoadSettings(TData* data) {
-    const auto file = SettingsFilePath();
-    std::error_code ec;
-    LoadSettings(data, std::filesystem::exists(file, ec) ? file : ProgramFolder() / kFileName);
+    LoadSettings(data, SettingsFileToLoadFor(ProgramFolder()));
 }
 
 void LoadSettings(TData* data, const std::filesystem::path& file) {
@@ -124,7 +135,7 @@ void LoadSettingsText(TData* data, std::string_view bytes) {
     if (!data) return;
     const auto ini = IniDocument::Parse(bytes);
     const auto kindText = ini.Get(Bytes(kMainSection), Bytes(kKindKey));
-    if (!kindText) return;
+    if (!kindText || *kindText == kNoKindText) return;
 
     for (const auto& k : Keys()) {
         const auto value = ini.Get(Bytes(k.section), Bytes(k.key));

@@ -66,16 +66,19 @@ struct TData {
 // Every field to its default. Does nothing without a record.
 void SetDefaults(TData* data);
 
-// The settings file of this program: "W_dx610.ini" in the folder of the executable.
-// When that folder cannot be written (an installed program), the file lives in the
-// user's configuration folder instead ($XDG_CONFIG_HOME/w_dx610 or ~/.config/w_dx610),
-// so that the settings are still kept between runs.
+// The settings file of this program. An installed copy (the program in
+// <prefix>/lib/w_dx610) keeps it per user, root included, in the user's configuration
+// folder ($XDG_CONFIG_HOME/w_dx610 or ~/.config/w_dx610) and never touches its own
+// folder. A copy in a folder of its own keeps "W_dx610.ini" beside the executable, or in
+// the user's folder when it may not write its own.
 std::filesystem::path SettingsFilePath();
 std::filesystem::path SettingsFilePathFor(const std::filesystem::path& programFolder);
+// The file read at start: the settings file; for a copy in a folder of its own, the file
+// beside the executable serves as the preset until the user's own file exists.
+std::filesystem::path SettingsFileToLoadFor(const std::filesystem::path& programFolder);
 
 // Reads the settings file over the record's current values: a missing file, section,
-// key or a value that is not a number leaves the field as it was. Before the user's own
-// file exists, a file beside the executable serves as the preset.
+// key or a value that is not a number leaves the field as it was.
 void LoadSettings(TData* data);
 void LoadSettings(TData* data, const std::filesystem::path& file);
 // The same, from the bytes of a settings file.

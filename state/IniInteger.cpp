@@ -13,7 +13,7 @@ struct Parsed {
 
 // Sign, base and magnitude; nullopt when the text is no number or the magnitude does
 // not fit 64 bits.
-std::optional<Parsed> Split(std::string_view s) {
+std::optional<Parsed> Split(std::string_view s, bool hexAllowed = true) {
     while (!s.empty() && s.front() == ' ')
         s.remove_prefix(1);
     Parsed p{false, false, 0};
@@ -21,10 +21,11 @@ std::optional<Parsed> Split(std::string_view s) {
         p.negative = s.front() == '-';
         s.remove_prefix(1);
     }
-    if (!s.empty() && s.front() == '$') {
+    // Without hexadecimal, "$" and "x" are simply not digits.
+    if (hexAllowed && !s.empty() && s.front() == '$') {
         p.hex = true;
         s.remove_prefix(1);
-    } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    } else if (hexAllowed && s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         p.hex = true;
         s.remove_prefix(2);
     }
@@ -61,13 +62,24 @@ std::optional<int64_t> ParseInteger64(std::string_view text) {
     return static_cast<int64_t>(p->magnitude);
 }
 
-std::optional<uint32_t> ParseInteger32(std::string_view text) {
-    const auto p = Split(text);
+namespace {
+
+std::optional<uint32_t> Pattern32(const std::optional<Parsed>& p) {
     if (!p) return std::nullopt;
     const uint64_t limit = p->hex ? 0xFFFFFFFFull : (p->negative ? 0x80000000ull : 0x7FFFFFFFull);
     if (p->magnitude > limit) return std::nullopt;
     const auto pattern = static_cast<uint32_t>(p->magnitude);
     return p->negative ? 0u - pattern : pattern;
+}
+
+} // namespace
+
+std::optional<uint32_t> ParseInteger32(std::string_view text) {
+    return Pattern32(Split(text));
+}
+
+std::optional<uint32_t> ParseDecimal32(std::string_view text) {
+    return Pattern32(Split(text, false));
 }
 
 } // namespace dx

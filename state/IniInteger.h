@@ -17,4 +17,7 @@ std::optional<int64_t> ParseInteger64(std::string_view text);
 // pattern, so callers keep its low bits.
 std::optional<uint32_t> ParseInteger32(std::string_view text);
 
+// As ParseInteger32, but decimal only: the program's edit fields take no "$" or "0x".
+std::optional<uint32_t> ParseDecimal32(std::string_view text);
+
 } // namespace dx

@@ -1,13 +1,17 @@
-// The help command: the document is looked up in the working folder only; without it a
-// message box says so.
+// The help command: the document is looked up in the working folder, then in an
+// installed program's guide folder; without it, or without a program for PDF documents,
+// a message box says what is missing.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "HelpDocument.h"
 #include "TempDir.h"
@@ -56,6 +60,41 @@ struct HelpCase {
     const char* name;
     Place document;
     bool opens;
+    bool pdfViewer = true; // the desktop has a program for PDF documents
+};
+
+// The desktop's places for programs and their document types, private to the test:
+// a desktop entry for PDF documents, or none at all.
+class Desktop {
+  public:
+    explicit Desktop(bool pdfViewer) {
+        fs::create_directories(home_ / "applications");
+        fs::create_directories(system_ / "applications");
+        if (pdfViewer)
+            dxtest::WriteFile(home_ / "applications/viewer.desktop",
+                              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
+                              "MimeType=application/x-other;application/pdf;\n");
+        Set("XDG_DATA_HOME", home_);
+        Set("XDG_DATA_DIRS", system_);
+        Set("XDG_CONFIG_HOME", home_ / "config");
+        Set("XDG_CONFIG_DIRS", system_ / "config");
+        Set("MAILCAPS", home_ / "mailcap");
+    }
+    ~Desktop() {
+        for (const auto& [name, value] : saved_)
+            value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+  private:
+    void Set(const std::string& name, const fs::path& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? old : "");
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    dxtest::TempDir root_;
+    fs::path home_ = root_ / "home";
+    fs::path system_ = root_ / "system";
+    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 class HelpCommand : public ::testing::TestWithParam<HelpCase> {};
@@ -81,6 +120,8 @@ TEST_P(HelpCommand, OpensTheDocumentOrSaysItIsMissing) {
     }
 
     dxtest::UrlRecorder viewer("file");
+    const Desktop desktop(c.pdfViewer);
+    EXPECT_EQ(dx::PdfViewerAvailable(), c.pdfViewer);
     std::optional<Shown> shown;
     {
         InFolder in(work.path());
@@ -93,6 +134,13 @@ TEST_P(HelpCommand, OpensTheDocumentOrSaysItIsMissing) {
         ASSERT_EQ(viewer.opened.size(), 1u);
         EXPECT_EQ(fs::path(viewer.opened[0].toLocalFile().toStdString()),
                   fs::canonical(work / dx::kHelpDocumentName));
+    } else if (!c.pdfViewer && c.document == Place::WorkingFolder) {
+        EXPECT_TRUE(viewer.opened.empty());
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->text,
+                  QString::fromUtf8(dx::kNoPdfViewerText) +
+                      QString::fromStdString(fs::canonical(work / dx::kHelpDocumentName).string()));
+        EXPECT_EQ(shown->buttons, QMessageBox::Ok);
     } else {
         EXPECT_TRUE(viewer.opened.empty());
         ASSERT_TRUE(shown.has_value());
@@ -106,7 +154,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HelpCase{"Missing", Place::Nowhere, false},
                       HelpCase{"InWorkingFolder", Place::WorkingFolder, true},
                       HelpCase{"OnlyBesideProgram", Place::ProgramFolder, false},
-                      HelpCase{"FolderOfThatName", Place::FolderNamedLikeIt, false}),
+                      HelpCase{"FolderOfThatName", Place::FolderNamedLikeIt, false},
+                      HelpCase{"NoProgramForPdf", Place::WorkingFolder, false, false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The working folder first, then the guide folder of an installed program; a copy in a
+// folder of its own has no guide folder but its working folder.
+TEST(HelpDocumentLookup, WorkingFolderFirstThenTheInstalledGuideFolder) {
+    dxtest::TempDir root;
+    const fs::path installed = root / "usr/lib/w_dx610";
+    const fs::path guides = root / "usr/share/w_dx610";
+    const fs::path ownFolder = root / "run";
+    const fs::path work = root / "work";
+    const fs::path empty = root / "empty";
+    for (const auto& f : {installed, guides, ownFolder, work, empty})
+        fs::create_directories(f);
+    dxtest::WriteFile(guides / dx::kHelpDocumentName, "%PDF-1.4\n");
+    dxtest::WriteFile(ownFolder / dx::kHelpDocumentName, "%PDF-1.4\n");
+    dxtest::WriteFile(work / dx::kHelpDocumentName, "%PDF-1.4\n");
+    const auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    const struct {
+        fs::path working;
+        fs::path program;
+        fs::path found; // empty: not found
+    } cases[] = {
+        {work, installed, work / dx::kHelpDocumentName},
+        {empty, installed, guides / dx::kHelpDocumentName},
+        {empty, installed / "", guides / dx::kHelpDocumentName},
+        {empty, ownFolder, {}}, // beside the program is not looked at
+        {work, ownFolder, work / dx::kHelpDocumentName},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dx::FindHelpDocument(q(c.working), c.program),
+                  c.found.empty() ? QString() : q(c.found))
+            << c.working << " " << c.program;
+}
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <unistd.h>
 
 #include "TempDir.h"
 
@@ -155,11 +154,9 @@ TEST_F(Installed, ProgramConnectsToTheInstalledVirtualModuleThroughItsInstalledD
     EXPECT_EQ(fs::canonical(f["driver"].toStdString()),
               fs::canonical(ProgramFolder() / "libRDX1738.so"));
 
-    // The settings were kept: beside the program when its folder may be written (as
-    // here, for root), else in the user's configuration folder.
-    const fs::path settings = ::access(ProgramFolder().c_str(), W_OK | X_OK) == 0
-                                  ? ProgramFolder() / "W_dx610.ini"
-                                  : config.path() / "w_dx610/W_dx610.ini";
+    // The settings were kept per user, also for root, and never in the program's folder.
+    const fs::path settings = config.path() / "w_dx610/W_dx610.ini";
+    EXPECT_FALSE(fs::exists(ProgramFolder() / "W_dx610.ini"));
     ASSERT_TRUE(fs::is_regular_file(settings));
     EXPECT_NE(dxtest::ReadFile(settings).find("UDP port=" + port.toStdString()), std::string::npos);
 }

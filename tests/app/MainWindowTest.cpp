@@ -1,9 +1,11 @@
 // The main window: its title, menu and status bar, the record it keeps, the connection
 // command, and what closing it does with the settings file and an open driver.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "Cp1250.h"
@@ -56,6 +59,7 @@ class MainWindow : public ::testing::Test {
     static QAction* Command(const TForm1& form, const char* name) {
         return form.findChild<QAction*>(name);
     }
+    static QMenu* HelpMenu(const TForm1& form) { return form.findChild<QMenu*>("Npovda1"); }
     std::string IniText() const { return Cp1250ToUtf8(ReadFile(ini)); }
 
     TempDir dir;
@@ -73,8 +77,10 @@ TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
     const auto form = Make();
     const QMenuBar* bar = form->menuBar();
     EXPECT_FALSE(bar->isNativeMenuBar());
-    const QList<QAction*> top = bar->actions();
-    ASSERT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
+    QList<QAction*> top = bar->actions();
+    top.removeIf([](const QAction* a) { return a->isSeparator(); });
+    ASSERT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec",
+                                       "Nápo&věda"}));
     // "&Připojení" and "&Konec" are commands of the bar itself.
     EXPECT_EQ(top[0]->menu(), nullptr);
     EXPECT_EQ(top[3]->menu(), nullptr);
@@ -88,12 +94,10 @@ TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
     EXPECT_EQ(Texts(top[2]->menu()->actions()),
               QStringList({"Digitální vstupy", "Digitální výstupy", "Čítače", "Status registr"}));
 
-    const auto* helpBar = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
-    ASSERT_NE(helpBar, nullptr);
-    ASSERT_EQ(Texts(helpBar->actions()), QStringList({"Nápověda"}));
-    ASSERT_NE(helpBar->actions()[0]->menu(), nullptr);
-    EXPECT_EQ(Texts(helpBar->actions()[0]->menu()->actions()),
-              QStringList({"O programu", "Nápověda"}));
+    // "Nápověda" is a menu of the bar itself, its last one.
+    EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), nullptr);
+    ASSERT_NE(top[4]->menu(), nullptr);
+    EXPECT_EQ(Texts(top[4]->menu()->actions()), QStringList({"O programu", "Nápověda"}));
     for (const char* name :
          {"NastavAdresaRychlost1", "NastavDIN1", "NastavDOUT1", "RestartModulu1", "OkamDIN1",
           "OkamDOUT1", "OkamCNT", "StatusRegistr1", "Oprogramu1", "Npovda2"})
@@ -106,9 +110,8 @@ TEST_F(MainWindow, HelpStandsAtTheRightEndAndTheWindowIsCentred) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     const QMenuBar* bar = form->menuBar();
-    const QWidget* helpBar = bar->cornerWidget(Qt::TopRightCorner);
-    ASSERT_TRUE(helpBar->isVisible());
-    const QRect help = helpBar->geometry();
+    const QRect help = bar->actionGeometry(HelpMenu(*form)->menuAction());
+    ASSERT_FALSE(help.isEmpty());
     EXPECT_GT(help.left(), bar->actionGeometry(Command(*form, "Konec2")).right());
     EXPECT_GE(help.right(), bar->width() - 8);
 
@@ -278,6 +281,131 @@ TEST_F(MainWindow, WithoutRecordTheCommandsDoNothingAndNothingIsSaved) {
     EXPECT_FALSE(std::filesystem::exists(ini));
     EXPECT_TRUE(fake::Calls().empty());
     EXPECT_FALSE(*sawModal);
+}
+
+// Real key events, through the window as the platform delivers them: the access key
+// opens "Nápověda", and Left and Right move between it and its neighbours, round the bar.
+TEST_F(MainWindow, HelpIsAMenuTheKeyboardReaches) {
+    QApplication::setStyle("Fusion");
+    const auto form = Make();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWindow* window = form->windowHandle();
+    const QMenuBar* bar = form->menuBar();
+    QMenu* help = HelpMenu(*form);
+    ASSERT_NE(help, nullptr);
+
+    QTest::keyClick(window, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(bar->activeAction(), help->menuAction());
+    EXPECT_EQ(QApplication::activePopupWidget(), help);
+
+    const struct {
+        Qt::Key key;
+        const char* active; // text of the bar's item then active
+    } steps[] = {
+        {Qt::Key_Left, "&Konec"},    {Qt::Key_Right, "Nápo&věda"}, {Qt::Key_Right, "&Připojení"},
+        {Qt::Key_Left, "Nápo&věda"}, {Qt::Key_Left, "&Konec"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(window, step.key);
+        ASSERT_NE(bar->activeAction(), nullptr) << step.active;
+        EXPECT_EQ(bar->activeAction()->text(), QString(step.active));
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
+// Assistive technology sees "Nápověda" as an item of the menu bar, like the others.
+TEST_F(MainWindow, HelpIsInTheAccessibilityTree) {
+    const auto form = Make();
+    form->show();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->menuBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList items;
+    for (int i = 0; i < bar->childCount(); ++i)
+        if (QAccessibleInterface* item = bar->child(i); item &&
+                                                        item->role() == QAccessible::MenuItem &&
+                                                        !item->text(QAccessible::Name).isEmpty())
+            items << item->text(QAccessible::Name);
+    EXPECT_EQ(items,
+              QStringList({"Připojení", "Nastavení", "Okamžité hodnoty", "Konec", "Nápověda"}));
+}
+
+// A menu added to the bar later, at its end or before "Nápověda", stands on the left with
+// the others; "Nápověda" stays the last menu, at the right end.
+TEST_F(MainWindow, HelpStaysLastWhenAMenuIsAdded) {
+    QApplication::setStyle("Fusion");
+    for (bool beforeHelp : {false, true}) {
+        SCOPED_TRACE(beforeHelp ? "inserted before it" : "added at the end");
+        const auto form = Make();
+        QMenuBar* bar = form->menuBar();
+        QMenu* help = HelpMenu(*form);
+        auto* extra = new QMenu("&Diagnostika", bar);
+        if (beforeHelp)
+            bar->insertMenu(help->menuAction(), extra);
+        else
+            bar->addMenu(extra);
+        QList<QAction*> top = bar->actions();
+        top.removeIf([](const QAction* a) { return a->isSeparator(); });
+        EXPECT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty",
+                                           "&Konec", "&Diagnostika", "Nápo&věda"}));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        const QRect konec = bar->actionGeometry(Command(*form, "Konec2"));
+        const QRect added = bar->actionGeometry(extra->menuAction());
+        const QRect right = bar->actionGeometry(help->menuAction());
+        EXPECT_LE(added.left() - konec.right(), 20) << "beside the others";
+        EXPECT_GT(right.left(), added.right() + 20);
+        EXPECT_GE(right.right(), bar->width() - 8);
+    }
+}
+
+// The module panel grows to the longest text the identification can give: eight name
+// characters and four version characters, each the widest the module can send.
+TEST_F(MainWindow, ModulePanelShowsTheLongestIdentificationInFull) {
+    const QFontMetrics metrics(QApplication::font("QLabel"));
+    uint8_t widest = 'W';
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        const QString c = QString::fromStdString(Cp1250ToUtf8(std::string(1, char(byte))));
+        if (metrics.horizontalAdvance(c) > metrics.horizontalAdvance(QString::fromStdString(
+                                               Cp1250ToUtf8(std::string(1, char(widest))))))
+            widest = static_cast<uint8_t>(byte);
+    }
+    for (const std::array<std::array<uint8_t, 4>, 3>& reply :
+         {std::array<std::array<uint8_t, 4>, 3>{
+              {{'D', 'X', '-', '6'}, {'1', '0', ' ', ' '}, {'9', '.', '9', '9'}}},
+          std::array<std::array<uint8_t, 4>, 3>{{{widest, widest, widest, widest},
+                                                 {widest, widest, widest, widest},
+                                                 {widest, widest, widest, widest}}}}) {
+        fake::SetResponder([reply](const std::vector<uint32_t>& frame) {
+            fake::Reply r;
+            if (frame[1] == 200 && frame[2] < 3) r.data = reply[frame[2]];
+            return r;
+        });
+        const auto form = Make();
+        form->show();
+        {
+            TFormPripojeni dialog;
+            dialog.SetData(form->Data());
+            dialog.ButtonInitClick();
+            ASSERT_TRUE(form->Data()->Connected) << dialog.PanelStatus->text().toStdString();
+        }
+        // The connection command shows what the record holds when its dialog closes.
+        OnModal([](QWidget* modal) { modal->close(); });
+        Command(*form, "Pipojen1")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto* panel = form->StatusBar1()->findChild<QLabel*>("StatusPanel0");
+        const QString text = panel->text();
+        EXPECT_EQ(text, " Modul  " + QString::fromStdString(form->Data()->ModuleName));
+        EXPECT_GE(panel->width(), 140);
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+        // The other panels keep their places beside it.
+        const auto* address = form->StatusBar1()->findChild<QLabel*>("StatusPanel1");
+        EXPECT_GE(address->geometry().left(), panel->geometry().right());
+        form->close();
+    }
 }
 
 } // namespace

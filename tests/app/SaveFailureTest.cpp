@@ -1,4 +1,5 @@
 // The Czech reason given for a settings file that cannot be written.
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "SaveFailure.h"
@@ -16,6 +17,11 @@ TEST(SaveFailure, CommonReasonsHaveCzechWords) {
         {std::errc::no_space_on_device, "disk je plný"},
         {std::errc::read_only_file_system, "disk je určen jen pro čtení"},
         {std::errc::file_too_large, "soubor je příliš velký"},
+        {std::errc::invalid_argument, "v cestě souboru není obyčejný soubor"},
+        {std::errc::is_a_directory, "v cestě souboru je složka"},
+        {std::errc::not_a_directory, "část cesty k souboru není složka"},
+        {std::errc::no_such_file_or_directory, "složka pro soubor neexistuje"},
+        {static_cast<std::errc>(EDQUOT), "byla překročena disková kvóta"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileErrorReason(std::make_error_code(c.error)), c.reason);
@@ -27,7 +33,8 @@ TEST(SaveFailure, CommonReasonsHaveCzechWords) {
 }
 
 TEST(SaveFailure, OtherReasonsInTheSystemsText) {
-    const auto error = std::make_error_code(std::errc::not_a_directory);
+    // An error no save meets: only then the system's own text.
+    const auto error = std::make_error_code(std::errc::connection_reset);
     EXPECT_EQ(FileErrorReason(error), error.message());
 }
 

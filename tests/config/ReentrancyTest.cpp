@@ -2,7 +2,9 @@
 // no second sequence starts inside the first, and closing waits for it to end.
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,63 @@ TEST_P(Reentrancy, ModalRunClosedDuringAReadReturnsAfterIt) {
     EXPECT_EQ(h.Sent().size(), c.registers);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// Presses and releases the button through the event queue, as input that reaches the
+// window while a handler still blocks in an exchange.
+void QueueClick(QPushButton* button, bool release = true) {
+    const QPointF at = QRectF(button->rect()).center();
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at,
+                                                        button->mapToGlobal(at), Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    if (release)
+        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                            button->mapToGlobal(at), Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+}
+
+// A second "Zapsat" or "Přečíst" clicked while the module did not answer waits in the
+// queue behind the blocked exchange; the sequence then ends at once (the failure), and
+// the click starts nothing, nor does one still held and let go later.
+TEST_P(Reentrancy, AClickQueuedBehindASilentModuleStartsNothing) {
+    const Case& c = GetParam();
+    for (int button : {1, 2}) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "button " << button << (held ? ", held" : ""));
+            Harness<TConfigDialog> h;
+            TConfigDialog& d = h.Open(c.make());
+            h.module->failFrom = 0;
+            h.module->failCode = 40;
+            h.module->onRequest = [&](size_t i) {
+                if (i == 0) QueueClick(h.Button(button), !held);
+            };
+            h.Button(button)->click();
+            QCoreApplication::processEvents();
+            if (held) QTest::mouseRelease(h.Button(button), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(h.Sent().size(), 1u);
+            EXPECT_FALSE(d.Busy());
+            // A click after the sequence is a new one.
+            h.Button(button)->click();
+            EXPECT_EQ(h.Sent().size(), 2u);
+        }
+    }
+}
+
+// "Cancel" queued behind the same silent exchange closes the dialog once it has ended.
+TEST_P(Reentrancy, CancelQueuedBehindASilentModuleCloses) {
+    const Case& c = GetParam();
+    Harness<TConfigDialog> h;
+    TConfigDialog& d = h.Open(c.make());
+    h.module->failFrom = 0;
+    h.module->failCode = 40;
+    h.module->onRequest = [&](size_t i) {
+        if (i == 0) QueueClick(h.Button(4));
+    };
+    h.Button(1)->click();
+    EXPECT_EQ(h.Sent().size(), 1u);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, Reentrancy, ::testing::ValuesIn(Dialogs()),

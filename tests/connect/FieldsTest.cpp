@@ -11,7 +11,17 @@ TEST(ConnectionFields, AddressKeepsLowEightBitsAndIsZeroWhenNoNumber) {
     const struct {
         const char* text;
         uint8_t value;
-    } cases[] = {{"5", 5}, {"300", 44}, {"256", 0}, {"-1", 255}, {"abc", 0}, {"", 0}, {"12x", 0}};
+    } cases[] = {{"5", 5},
+                 {"300", 44},
+                 {"256", 0},
+                 {"-1", 255},
+                 {"abc", 0},
+                 {"", 0},
+                 {"12x", 0},
+                 // Decimal only: hexadecimal spellings are no number here.
+                 {"0x10", 0},
+                 {"$10", 0},
+                 {" 7", 7}};
     for (const auto& c : cases)
         EXPECT_EQ(ModuleAddressOfText(c.text), c.value) << c.text;
 }
@@ -20,7 +30,8 @@ TEST(ConnectionFields, ComPortKeepsLowSixteenBitsAndIsOneWhenNoNumber) {
     const struct {
         const char* text;
         uint16_t value;
-    } cases[] = {{"3", 3}, {"abc", 1}, {"", 1}, {"65537", 1}, {"70000", 4464}, {"-1", 65535}};
+    } cases[] = {{"3", 3},        {"abc", 1},    {"", 1},     {"65537", 1},
+                 {"70000", 4464}, {"-1", 65535}, {"0x10", 1}, {"$10", 1}};
     for (const auto& c : cases)
         EXPECT_EQ(ComPortOfText(c.text), c.value) << c.text;
 }
@@ -46,8 +57,8 @@ TEST(ConnectionFields, UdpValuesLieWithinZeroTo65535) {
     const struct {
         const char* text;
         std::optional<int32_t> value;
-    } cases[] = {{"0", 0},   {"5000", 5000}, {"65535", 65535}, {"65536", {}},
-                 {"-1", {}}, {"abc", {}},    {"", {}},         {"99999999999", {}}};
+    } cases[] = {{"0", 0},    {"5000", 5000}, {"65535", 65535},    {"65536", {}}, {"-1", {}},
+                 {"abc", {}}, {"", {}},       {"99999999999", {}}, {"0x10", {}},  {"$1388", {}}};
     for (const auto& c : cases)
         EXPECT_EQ(UdpValueOfText(c.text), c.value) << c.text;
 }

@@ -19,8 +19,9 @@ TEST_F(SettingsFile, MissingEmptyOrForeignFilesKeepEveryDefault) {
     const std::string contents[] = {
         "",
         std::string("\0\x01\xFF\x80[\x00]=\n\n", 10),
-        "[Připojení]\r\nAdresa=7\r\n",      // no "Rozhraní": nothing is read
-        "Rozhraní=DX-1738\r\nAdresa=7\r\n", // keys outside their section
+        "[Připojení]\r\nAdresa=7\r\n",                 // no "Rozhraní": nothing is read
+        "[Připojení]\r\nRozhraní=jkl\r\nAdresa=7\r\n", // the "no kind" value stops it too
+        "Rozhraní=DX-1738\r\nAdresa=7\r\n",            // keys outside their section
         big,
     };
     for (const auto& c : contents) {

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ProgramFolder.h"
 #include "SettingsFixture.h"
+#include <cstdlib>
 
 namespace {
 
@@ -179,6 +181,70 @@ TEST_F(SettingsFile, AProgramFolderThatCannotBeWrittenSendsTheFileToTheUsersFold
     dx::LoadSettings(&back, user);
     EXPECT_EQ(back.Address, 9);
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the settings of a copy are read and written, by where the copy runs from.
+TEST_F(SettingsFile, AnInstalledCopyKeepsSettingsPerUserAndNeverInItsOwnFolder) {
+    const fs::path config = dir / "config";
+    const fs::path installed = dir / "usr/lib/w_dx610"; // writable, as for root
+    const fs::path ownFolder = dir / "run";
+    const fs::path readOnlyOwn = dir / "no-such-folder";
+    fs::create_directories(installed);
+    fs::create_directories(ownFolder);
+    // A file left in the package's folder by an earlier version run as root.
+    dxtest::WriteFile(installed / "W_dx610.ini", "[Připojení]\r\nRozhraní=COMx\r\n");
+    const fs::path userFile = config / "w_dx610/W_dx610.ini";
+
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const struct {
+        fs::path program;
+        fs::path written;
+        fs::path readBeforeUserFile;
+    } cases[] = {
+        {installed, userFile, userFile},
+        {installed / "", userFile, userFile},
+        {ownFolder, ownFolder / "W_dx610.ini", ownFolder / "W_dx610.ini"},
+        {readOnlyOwn, userFile, readOnlyOwn / "W_dx610.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.string());
+        EXPECT_EQ(dx::SettingsFilePathFor(c.program), c.written);
+        EXPECT_EQ(dx::SettingsFileToLoadFor(c.program), c.readBeforeUserFile);
+    }
+    // Without any home the installed copy has no settings file at all.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(dx::SettingsFilePathFor(installed), fs::path());
+    EXPECT_EQ(dx::SettingsFilePathFor(ownFolder), ownFolder / "W_dx610.ini");
+    if (!home.empty()) ::setenv("HOME", home.c_str(), 1);
+}
+
+TEST(ProgramFolder, TheInstalledGuideLiesUnderTheSamePrefix) {
+    const struct {
+        const char* program;
+        bool installed;
+        const char* guide;
+    } cases[] = {
+        {"/usr/lib/w_dx610", true, "/usr/share/w_dx610"},
+        {"/usr/local/lib/w_dx610/", true, "/usr/local/share/w_dx610"},
+        {"/opt/x/lib/w_dx610", true, "/opt/x/share/w_dx610"},
+        {"/work/build/run", false, ""},
+        {"/work/build/bin", false, ""},
+        {"/usr/lib/other", false, ""},
+        {"/usr/w_dx610", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dx::IsInstalledProgramFolder(c.program), c.installed) << c.program;
+        EXPECT_EQ(dx::InstalledDocumentFolder(c.program), fs::path(c.guide)) << c.program;
+    }
 }
 
 } // namespace
