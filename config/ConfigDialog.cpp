@@ -30,6 +30,9 @@ TConfigDialog::TConfigDialog(const QString& caption, int statusPanelWidth, const
     content_ = new QVBoxLayout;
     outer->addLayout(content_);
 
+    // A "Zapsat" or "Přečíst" given while a sequence ran, queued behind an exchange
+    // that blocked, starts nothing once the sequence has ended.
+    staleInput_ = new TStaleInput(this);
     auto* buttons = new QHBoxLayout;
     const struct {
         const char* name;
@@ -45,6 +48,8 @@ TConfigDialog::TConfigDialog(const QString& caption, int statusPanelWidth, const
         // Enter in a field must not press a button that writes or closes.
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, b.handler);
+        if (b.handler == &TConfigDialog::Button1Click || b.handler == &TConfigDialog::Button2Click)
+            staleInput_->Watch(button);
         buttons->addWidget(button);
     }
     outer->addLayout(buttons);
@@ -86,7 +91,7 @@ void TConfigDialog::Button1Click() {
     {
         BusyGuard guard(busy_);
         if (PrectiOkno(copy_)) ZapisData(copy_);
-        DeliverQueuedInputAsStale(this);
+        staleInput_->SequenceEnded();
     }
     FinishPending();
 }
@@ -101,7 +106,7 @@ void TConfigDialog::Button2Click() {
         BusyGuard guard(busy_);
         PrectiData(copy_);
         ZapisOkno(copy_);
-        DeliverQueuedInputAsStale(this);
+        staleInput_->SequenceEnded();
     }
     FinishPending();
 }

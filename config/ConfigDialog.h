@@ -13,6 +13,7 @@
 
 #include "ConfigPacing.h"
 #include "Dekl.h"
+#include "QueuedInput.h"
 #include "StatusPanels.h"
 
 namespace dx {
@@ -91,6 +92,7 @@ class TConfigDialog : public QDialog {
     int pendingResult_ = 0;
     QVBoxLayout* content_ = nullptr;
     TStatusBar* statusBar_ = nullptr;
+    TStaleInput* staleInput_ = nullptr;
 };
 
 } // namespace dx

@@ -38,6 +38,8 @@ TFormRestartModulu::TFormRestartModulu(QWidget* owner) : QDialog(owner) {
     outer->addWidget(statusBar_);
 
     connect(restart, &QPushButton::clicked, this, &TFormRestartModulu::Button1Click);
+    staleInput_ = new TStaleInput(this);
+    staleInput_->Watch(restart);
     connect(cancel, &QPushButton::clicked, this, &TFormRestartModulu::Button2Click);
 }
 
@@ -63,7 +65,7 @@ void TFormRestartModulu::Button1Click() {
     Exchange(*data_, data_->Address, t);
     ShowStatus(t.Status == 0 ? QString(kRestartedText) : StatusBarText(*data_, t.Status));
     // A second click that waited behind this request restarts nothing.
-    DeliverQueuedInputAsStale(this);
+    staleInput_->SequenceEnded();
     busy_ = false;
 }
 

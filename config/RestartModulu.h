@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "Dekl.h"
+#include "QueuedInput.h"
 #include "StatusPanels.h"
 
 namespace dx {
@@ -29,6 +30,7 @@ class TFormRestartModulu : public QDialog {
     TData* data_ = nullptr;
     TStatusBar* statusBar_ = nullptr;
     bool busy_ = false; // a restart request is on its way
+    TStaleInput* staleInput_ = nullptr;
 };
 
 } // namespace dx

@@ -126,6 +126,8 @@ void TFormPripojeni::FormCreate() {
     connect(ComboInterface, &QComboBox::currentIndexChanged, this,
             &TFormPripojeni::ComboInterfaceChange);
     connect(ButtonInit, &QPushButton::clicked, this, &TFormPripojeni::ButtonInitClick);
+    staleInput_ = new TStaleInput(this);
+    staleInput_->Watch(ButtonInit);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormPripojeni::ButtonCancelClick);
     connect(ButtonPorts, &QPushButton::clicked, this, &TFormPripojeni::ButtonPortsClick);
 }
@@ -205,7 +207,7 @@ void TFormPripojeni::ButtonInitClick() {
     initialising_ = true;
     InitConnection(*this);
     // A second click that waited behind this initialisation starts none.
-    DeliverQueuedInputAsStale(this);
+    staleInput_->SequenceEnded();
     initialising_ = false;
 }
 

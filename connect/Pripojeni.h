@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace dx {
 
+class TStaleInput;
+
 class TFormPripojeni : public QDialog {
     Q_OBJECT
   public:
@@ -62,6 +64,7 @@ class TFormPripojeni : public QDialog {
 
     TData* data_ = nullptr;
     bool initialising_ = false;
+    TStaleInput* staleInput_ = nullptr;
 };
 
 // Closes an open connection, checks and normalises the dialog's fields, keeps them in

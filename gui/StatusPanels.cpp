@@ -57,8 +57,13 @@ void TStatusBar::ReserveWidthFor(int panel, const QStringList& texts) {
         label->setMinimumWidth(widest);
     else
         label->setFixedWidth(std::max(widest, label->width()));
-    // Laid out now, so that a window about to be shown opens at its final width.
-    if (QWidget* window = this->window(); window && window->layout()) window->layout()->activate();
+    // Laid out now, so that a window about to be shown opens at its final width (the
+    // window's layout learns of the wider panel only through the bar's own otherwise).
+    if (layout()) layout()->activate();
+    if (QWidget* window = this->window(); window && window->layout()) {
+        window->layout()->invalidate();
+        window->layout()->activate();
+    }
 }
 
 } // namespace dx

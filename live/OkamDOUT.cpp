@@ -29,6 +29,8 @@ TForm9::TForm9(QWidget* owner) : QDialog(owner) {
     write->setObjectName(QStringLiteral("Button1"));
     write->setAutoDefault(false);
     connect(write, &QPushButton::clicked, this, &TForm9::Button1Click);
+    staleInput_ = new TStaleInput(this);
+    staleInput_->Watch(write);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("Button2"));
     cancel->setAutoDefault(false);
@@ -83,7 +85,7 @@ void TForm9::Button1Click() {
     const QString text = StatusBarText(*data_, t.Status);
     StatusBar1->SetPanelText(0, t.Status == 0 ? QString(kWrittenText) : text);
     // A second click that waited behind this write writes nothing.
-    DeliverQueuedInputAsStale(this);
+    staleInput_->SequenceEnded();
     busy_ = false;
 }
 

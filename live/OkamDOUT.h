@@ -11,6 +11,8 @@ class QCheckBox;
 
 namespace dx {
 
+class TStaleInput;
+
 class TStatusBar;
 
 class TForm9 : public QDialog {
@@ -38,6 +40,7 @@ class TForm9 : public QDialog {
     std::array<QCheckBox*, kOutputs> outputs_{};
     TStatusBar* StatusBar1 = nullptr;
     bool busy_ = false; // a write is on its way
+    TStaleInput* staleInput_ = nullptr;
 };
 
 } // namespace dx

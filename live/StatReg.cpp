@@ -61,6 +61,8 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner) {
     clear->setObjectName(QStringLiteral("Button2"));
     clear->setAutoDefault(false);
     connect(clear, &QPushButton::clicked, this, &TForm15::Button2Click);
+    staleInput_ = new TStaleInput(this);
+    staleInput_->Watch(clear);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("Button1"));
     cancel->setAutoDefault(false);
@@ -142,7 +144,7 @@ void TForm15::Button2Click() {
     // A clear that succeeded shows nothing: the next poll shows the register.
     if (t.Status != 0) StatusBar1->SetPanelText(0, text);
     // A second click that waited behind this clear clears nothing.
-    DeliverQueuedInputAsStale(this);
+    staleInput_->SequenceEnded();
     clearing_ = false;
 }
 

@@ -13,6 +13,8 @@ class QTimer;
 
 namespace dx {
 
+class TStaleInput;
+
 class TStatusBar;
 
 class TForm15 : public QDialog {
@@ -47,6 +49,7 @@ class TForm15 : public QDialog {
     uint8_t address_ = 0;
     bool closed_ = false;
     bool clearing_ = false; // a clear request is on its way
+    TStaleInput* staleInput_ = nullptr;
     std::array<QLabel*, kBits> values_{};
     TStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;

@@ -41,6 +41,8 @@ template <class Dialog> std::unique_ptr<QDialog> Open(TData* data) {
     auto dialog = std::make_unique<Dialog>();
     dialog->SetData(data);
     dialog->show();
+    // The size it opens with, as the window system has taken it.
+    QCoreApplication::processEvents();
     return dialog;
 }
 
@@ -135,6 +137,7 @@ TEST_P(LibraryTexts, ConnectionDialogWrapsTheWidestFailureWithoutChangingItsWidt
     TFormPripojeni dialog;
     dialog.SetData(&data);
     dialog.show();
+    QCoreApplication::processEvents();
     const int width = dialog.width();
     const QString text =
         "Chyba inicializace připojení -" + library.WidestText(dialog.PanelStatus->fontMetrics());

@@ -127,22 +127,35 @@ TEST_P(Reentrancy, ModalRunClosedDuringAReadReturnsAfterIt) {
     EXPECT_TRUE(alive.isNull());
 }
 
-// Presses and releases the button through the event queue, as input that reaches the
-// window while a handler still blocks in an exchange.
-void QueueClick(QPushButton* button, bool release = true) {
+// Presses (and releases) the button through the event queue, as input given at that
+// time stamp that reaches the window only once a handler blocked in an exchange returns.
+void QueueClick(QPushButton* button, quint64 stamp, bool release = true) {
     const QPointF at = QRectF(button->rect()).center();
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at,
-                                                        button->mapToGlobal(at), Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    if (release)
-        QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at,
-                                                            button->mapToGlobal(at), Qt::LeftButton,
-                                                            Qt::NoButton, Qt::NoModifier));
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (type == QEvent::MouseButtonRelease && !release) break;
+        auto* e = new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+        e->setTimestamp(stamp);
+        QCoreApplication::postEvent(button, e);
+    }
 }
 
-// A second "Zapsat" or "Přečíst" clicked while the module did not answer waits in the
-// queue behind the blocked exchange; the sequence then ends at once (the failure), and
-// the click starts nothing, nor does one still held and let go later.
+// The time stamp of the last mouse release a widget got.
+class LastRelease : public QObject {
+  public:
+    quint64 stamp = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease)
+            stamp = static_cast<QInputEvent*>(e)->timestamp();
+        return false;
+    }
+};
+
+// A second "Zapsat" or "Přečíst" given while the module did not answer waits in the
+// queue behind the blocked exchange; the sequence then ends (the failure), and that
+// click starts nothing, nor does a press given then and let go later. A click given
+// after the sequence is a new one.
 TEST_P(Reentrancy, AClickQueuedBehindASilentModuleStartsNothing) {
     const Case& c = GetParam();
     for (int button : {1, 2}) {
@@ -150,35 +163,40 @@ TEST_P(Reentrancy, AClickQueuedBehindASilentModuleStartsNothing) {
             SCOPED_TRACE(testing::Message() << "button " << button << (held ? ", held" : ""));
             Harness<TConfigDialog> h;
             TConfigDialog& d = h.Open(c.make());
+            LastRelease given;
+            h.Button(button)->installEventFilter(&given);
             h.module->failFrom = 0;
             h.module->failCode = 40;
             h.module->onRequest = [&](size_t i) {
-                if (i == 0) QueueClick(h.Button(button), !held);
+                if (i == 0) QueueClick(h.Button(button), given.stamp, !held);
             };
-            h.Button(button)->click();
+            QTest::mouseClick(h.Button(button), Qt::LeftButton);
+            ASSERT_NE(given.stamp, 0u);
             QCoreApplication::processEvents();
             if (held) QTest::mouseRelease(h.Button(button), Qt::LeftButton);
             QCoreApplication::processEvents();
             EXPECT_EQ(h.Sent().size(), 1u);
             EXPECT_FALSE(d.Busy());
-            // A click after the sequence is a new one.
-            h.Button(button)->click();
+            QTest::mouseClick(h.Button(button), Qt::LeftButton);
             EXPECT_EQ(h.Sent().size(), 2u);
         }
     }
 }
 
-// "Cancel" queued behind the same silent exchange closes the dialog once it has ended.
+// "Cancel" given behind the same silent exchange closes the dialog once it has ended.
 TEST_P(Reentrancy, CancelQueuedBehindASilentModuleCloses) {
     const Case& c = GetParam();
     Harness<TConfigDialog> h;
     TConfigDialog& d = h.Open(c.make());
+    LastRelease given;
+    h.Button(1)->installEventFilter(&given);
     h.module->failFrom = 0;
     h.module->failCode = 40;
     h.module->onRequest = [&](size_t i) {
-        if (i == 0) QueueClick(h.Button(4));
+        if (i == 0) QueueClick(h.Button(4), given.stamp);
     };
-    h.Button(1)->click();
+    QTest::mouseClick(h.Button(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(h.Sent().size(), 1u);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <chrono>
 #include <thread>
 
@@ -54,20 +55,33 @@ TEST_F(QueuedInput, CancelDuringAPollThatOutlastsItsIntervalClosesBeforeTheNextP
     }
 }
 
+// The time stamp of the last mouse release a widget got.
+class LastRelease : public QObject {
+  public:
+    quint64 stamp = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease)
+            stamp = static_cast<QInputEvent*>(e)->timestamp();
+        return false;
+    }
+};
+
 TEST_F(QueuedInput, ASecondWriteClickQueuedBehindASilentModuleWritesNothing) {
     dx::TForm9 dialog;
     dialog.SetData(&data);
     dialog.show();
     auto* write = dialog.findChild<QPushButton*>("Button1");
+    LastRelease given;
+    write->installEventFilter(&given);
     int writes = 0;
     fake::SetResponder([&](const std::vector<uint32_t>&) {
-        if (++writes == 1) QueueClick(write);
+        if (++writes == 1) QueueClick(write, given.stamp);
         return Failure(40);
     });
-    write->click();
+    QTest::mouseClick(write, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(writes, 1);
-    write->click();
+    QTest::mouseClick(write, Qt::LeftButton);
     EXPECT_EQ(writes, 2) << "a click after the write is a new one";
 }
 
