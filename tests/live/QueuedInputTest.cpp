@@ -16,14 +16,17 @@
 
 namespace {
 
-void QueueClick(QAbstractButton* button) {
+// Presses and releases the button through the event queue, as input given at that time
+// stamp (0: none) that reaches the window only once a blocked handler returns.
+void QueueClick(QAbstractButton* button, quint64 stamp = 0) {
     const QPointF at = QRectF(button->rect()).center();
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            button,
-            new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                            Qt::NoModifier));
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        auto* e = new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+        if (stamp != 0) e->setTimestamp(stamp);
+        QCoreApplication::postEvent(button, e);
+    }
 }
 
 class QueuedInput : public LiveDialogTest {};
