@@ -74,7 +74,8 @@ TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
     const QMenuBar* bar = form->menuBar();
     EXPECT_FALSE(bar->isNativeMenuBar());
     const QList<QAction*> top = bar->actions();
-    ASSERT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
+    ASSERT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec",
+                                       "&Diagnostika"}));
     // "&Připojení" and "&Konec" are commands of the bar itself.
     EXPECT_EQ(top[0]->menu(), nullptr);
     EXPECT_EQ(top[3]->menu(), nullptr);
