@@ -59,6 +59,7 @@ TEST_F(TrafficLogClose, ClosedMidPollBesideTheCountersDialog) {
     ASSERT_NE(log, nullptr);
     auto* pause = log->findChild<QPushButton*>("ButtonPause");
 
+    bool clickTried = false;
     bool pausedBesideTheDialog = false;
     bool closedMidPoll = false;
     uint64_t requestsAtClose = 0;
@@ -72,11 +73,15 @@ TEST_F(TrafficLogClose, ClosedMidPollBesideTheCountersDialog) {
             if (dialog && ticks > 200000) static_cast<QDialog*>(dialog)->reject();
             return;
         }
-        if (!pausedBesideTheDialog) {
-            // A real click reaches the log although a dialog is modal.
-            QTest::mouseClick(pause, Qt::LeftButton);
+        if (!clickTried) {
+            // A click on the log's window reaches it although a dialog is modal (sent
+            // to the window, it passes the platform's check for modal blocking).
+            const QPoint at = pause->mapTo(log, pause->rect().center());
+            QTest::mouseClick(log->windowHandle(), Qt::LeftButton, {}, at);
             pausedBesideTheDialog = pause->isChecked();
-            QTest::mouseClick(pause, Qt::LeftButton);
+            if (pausedBesideTheDialog)
+                QTest::mouseClick(log->windowHandle(), Qt::LeftButton, {}, at);
+            clickTried = true;
             return;
         }
         if (!closedMidPoll) {
@@ -100,6 +105,7 @@ TEST_F(TrafficLogClose, ClosedMidPollBesideTheCountersDialog) {
     watch.stop();
 
     EXPECT_TRUE(pausedBesideTheDialog);
+    EXPECT_FALSE(pause->isChecked());
     ASSERT_TRUE(closedMidPoll);
     EXPECT_GE(module->Requests(), requestsAtClose + 10) << "the polls went on";
     EXPECT_FALSE(dx::TransactionObserved());
