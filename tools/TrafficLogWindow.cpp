@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -29,7 +30,7 @@ namespace dx {
 namespace {
 
 constexpr const char* kTitle = "Záznam komunikace";
-constexpr int kRefreshMs = 200;
+constexpr int kRefreshMs = 250;
 // Widths of the columns, in the order of kColumnTitles.
 constexpr int kColumnWidths[ColCount] = {95, 90, 55, 190, 110, 260, 110, 80, 230, 300};
 const QColor kFailedBackground(255, 222, 222);
@@ -145,6 +146,49 @@ bool TrafficFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
     return static_cast<const TrafficTableModel*>(sourceModel())->IsError(sourceRow);
 }
 
+// ---- drawing a cell ----
+
+namespace {
+// Cells kept laid out: a few screens of rows.
+constexpr int kLaidOutCells = 4000;
+constexpr int kCellMargin = 3;
+} // namespace
+
+TrafficCellDelegate::TrafficCellDelegate(const TrafficTableModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), texts_(kLaidOutCells) {}
+
+void TrafficCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    // A row's texts never change once recorded: its sequence number names them.
+    const auto* shown = static_cast<const QSortFilterProxyModel*>(index.model());
+    const QModelIndex source = shown->mapToSource(index);
+    const quint64 key = model_.SeqOf(source.row()) * ColCount + quint64(source.column());
+    QStaticText* text = texts_.object(key);
+    if (!text) {
+        text = new QStaticText(index.data(Qt::DisplayRole).toString());
+        text->setTextFormat(Qt::PlainText);
+        text->setPerformanceHint(QStaticText::AggressiveCaching);
+        text->prepare(QTransform(), option.font);
+        texts_.insert(key, text);
+    }
+    const bool selected = option.state & QStyle::State_Selected;
+    const QVariant background = index.data(Qt::BackgroundRole);
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    painter->save();
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+    else if (background.isValid())
+        painter->fillRect(option.rect, background.value<QColor>());
+    painter->setPen(selected               ? option.palette.color(QPalette::HighlightedText)
+                    : foreground.isValid() ? foreground.value<QColor>()
+                                           : option.palette.color(QPalette::Text));
+    painter->setFont(option.font);
+    painter->setClipRect(option.rect);
+    const qreal top = option.rect.top() + (option.rect.height() - text->size().height()) / 2;
+    painter->drawStaticText(QPointF(option.rect.left() + kCellMargin, top), *text);
+    painter->restore();
+}
+
 // ---- the window ----
 
 TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
@@ -175,6 +219,8 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
         table_->setColumnWidth(c, kColumnWidths[c]);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->installEventFilter(this);
+    delegate_ = new TrafficCellDelegate(*model_, table_);
+    table_->setItemDelegate(delegate_);
 
     pause_ = new QPushButton("Pozastavit", this);
     pause_->setObjectName("ButtonPause");
@@ -256,6 +302,7 @@ void TrafficLogWindow::PauseClick(bool) {
 void TrafficLogWindow::ClearClick() {
     recorder_.Clear();
     model_->Reset();
+    delegate_->Forget();
     Refresh();
 }
 

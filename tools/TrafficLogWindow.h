@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QSortFilterProxyModel>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -69,6 +72,22 @@ class TrafficFilter : public QSortFilterProxyModel {
     bool errorsOnly_ = false;
 };
 
+// Draws each cell's text from a laid-out copy kept for the cells drawn lately: the
+// rows on screen are drawn again at every refresh, and laying out their text afresh
+// each time would cost more than everything else the log does.
+class TrafficCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    explicit TrafficCellDelegate(const TrafficTableModel& model, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    void Forget() { texts_.clear(); }
+
+  private:
+    const TrafficTableModel& model_;
+    mutable QCache<quint64, QStaticText> texts_; // by row number and column
+};
+
 class TrafficLogWindow : public QWidget {
     Q_OBJECT
   public:
@@ -102,6 +121,7 @@ class TrafficLogWindow : public QWidget {
     TrafficRecorder recorder_;
     TrafficTableModel* model_;
     TrafficFilter* filter_;
+    TrafficCellDelegate* delegate_;
     QTableView* table_;
     QPushButton* pause_;
     QCheckBox* errorsOnly_;

@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
             if (options.log) {
                 log = std::make_unique<dx::TrafficLogWindow>();
                 log->show();
+                // Drawn once before the measuring, as it is before a dialog can be opened.
+                QCoreApplication::processEvents();
             }
             std::printf("line: %s, %d s per dialog, traffic log %s\n",
                         options.com ? "COM7 (pty), QLink-2, 115200 Bd" : "UDP 127.0.0.1, QLink-2",
