@@ -25,6 +25,7 @@
 #include "ShowDialog.h"
 #include "StatReg.h"
 #include "StatusPanels.h"
+#include "TrafficLogWindow.h"
 
 namespace dx {
 namespace {
@@ -63,6 +64,7 @@ TForm1::TForm1(QWidget* owner, TForm1Setup setup) : QMainWindow(owner), setup_(s
     setWindowTitle(kCaption);
     resize(560, 160);
     BuildMenu();
+    BuildDiagnosticsMenu();
     statusBar_ = new TStatusBar(kPanelWidths, this, TStatusBar::Fit::GrowToText);
     setStatusBar(statusBar_);
     statusBar_->SetPanelText(PanelModule, " Modul");
@@ -106,6 +108,23 @@ void TForm1::BuildMenu() {
     Command(help, "O programu", "Oprogramu1", this, &TForm1::Oprogramu1Click);
     Command(help, "Nápověda", "Npovda2", this, &TForm1::Npovda2Click);
     KeepAtRightEnd(bar, help->menuAction());
+}
+
+// "Diagnostika" goes just before "Nápověda": before its menu when it is one of the bar's
+// menus, else last in the bar, beside the corner where "Nápověda" then stands.
+void TForm1::BuildDiagnosticsMenu() {
+    QMenuBar* bar = menuBar();
+    auto* diagnostics = new QMenu("&Diagnostika", bar);
+    diagnostics->setObjectName("Diagnostika1");
+    Command(diagnostics, "Záznam komunikace", "ZaznamKomunikace1", this,
+            &TForm1::ZaznamKomunikaceClick);
+    QAction* help = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->menu() && action->menu()->objectName() == "Npovda1") help = action;
+    if (help)
+        bar->insertMenu(help, diagnostics);
+    else
+        bar->addMenu(diagnostics);
 }
 
 void TForm1::FormCreate() {
@@ -205,6 +224,14 @@ void TForm1::Oprogramu1Click() {
 
 void TForm1::Npovda2Click() {
     OpenHelpDocument(this);
+}
+
+// The traffic log is a window of its own beside the dialogs; it records while open.
+void TForm1::ZaznamKomunikaceClick() {
+    if (!trafficLog_) trafficLog_ = std::make_unique<TrafficLogWindow>();
+    trafficLog_->show();
+    trafficLog_->raise();
+    trafficLog_->activateWindow();
 }
 
 void TForm1::Konec2Click() {

@@ -17,6 +17,7 @@ class QMenuBar;
 namespace dx {
 
 class TStatusBar;
+class TrafficLogWindow;
 
 // Where the main window keeps its settings and how it makes its record; the program
 // uses the defaults, tests put the settings file into a folder of their own.
@@ -51,6 +52,9 @@ class TForm1 : public QMainWindow {
     void Konec2Click();
     void Oprogramu1Click();
     void Npovda2Click();
+    void ZaznamKomunikaceClick();
+    // The traffic log window, once it has been opened.
+    TrafficLogWindow* TrafficLog() const { return trafficLog_.get(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +62,7 @@ class TForm1 : public QMainWindow {
 
   private:
     void BuildMenu();
+    void BuildDiagnosticsMenu();
     void ShowConnectionPanels();
     template <typename Form> void RunDialog();
 
@@ -65,6 +70,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TData> data_;
     TStatusBar* statusBar_ = nullptr;
     bool centred_ = false;
+    std::unique_ptr<TrafficLogWindow> trafficLog_; // a window of its own, not a child
 };
 
 // The name the desktop shows for the running program.

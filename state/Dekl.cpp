@@ -200,4 +200,8 @@ SaveResult SaveSettings(const TData* data, const std::filesystem::path& file) {
     return result;
 }
 
+const char* KindSettingsName(unsigned kind) {
+    return IsValidKind(kind) ? kKindText[kind] : nullptr;
+}
+
 } // namespace dx

@@ -99,4 +99,8 @@ struct SaveResult {
 SaveResult SaveSettings(const TData* data);
 SaveResult SaveSettings(const TData* data, const std::filesystem::path& file);
 
+// The name the settings file gives an interface kind ("COMx", "DX-1738", "Modbus COMx");
+// nullptr for a kind outside 0 to 6.
+const char* KindSettingsName(unsigned kind);
+
 } // namespace dx

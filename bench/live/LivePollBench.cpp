@@ -1,14 +1,17 @@
 // How well the live dialogs keep their poll interval, and what they cost in CPU, each
 // open for a while against the virtual module (offscreen).
 //
-//   live_poll_bench [--seconds N] [--line udp|com]
+//   live_poll_bench [--seconds N] [--line udp|com] [--log]
 //
 // udp: the LAN converter's driver, QLink-2 in UDP datagrams on 127.0.0.1.
 // com: the serial driver, QLink-2 at 115200 Bd on a pseudo-terminal that COM7 stands for.
 // The virtual module runs in this process; its inputs toggle every 20 ms so that inputs
-// change and counters count while the dialogs poll.
+// change and counters count while the dialogs poll. --log keeps the traffic log window
+// open beside the dialogs, recording every transaction and refreshing as it does for
+// the user.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -27,6 +30,7 @@
 #include "Pripojeni.h"
 #include "StatReg.h"
 #include "StatusPanels.h"
+#include "TrafficLogWindow.h"
 #include "VirtualBus.h"
 
 namespace {
@@ -37,6 +41,7 @@ constexpr int kSpeed115200 = 8; // position in the speed table
 struct Options {
     int seconds = 10;
     bool com = false;
+    bool log = false;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -47,8 +52,10 @@ Options ParseOptions(int argc, char** argv) {
             o.seconds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--line" && i + 1 < argc)
             o.com = std::string(argv[++i]) == "com";
+        else if (arg == "--log")
+            o.log = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--line udp|com]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds N] [--line udp|com] [--log]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -116,9 +123,16 @@ int main(int argc, char** argv) {
         dx::TData data;
         if (Connect(data, bus, options.com)) {
             bus.PulseInputs(std::chrono::milliseconds(20));
-            std::printf("line: %s, %d s per dialog\n",
+            std::unique_ptr<dx::TrafficLogWindow> log;
+            if (options.log) {
+                log = std::make_unique<dx::TrafficLogWindow>();
+                log->show();
+                // Drawn once before the measuring, as it is before a dialog can be opened.
+                QCoreApplication::processEvents();
+            }
+            std::printf("line: %s, %d s per dialog, traffic log %s\n",
                         options.com ? "COM7 (pty), QLink-2, 115200 Bd" : "UDP 127.0.0.1, QLink-2",
-                        options.seconds);
+                        options.seconds, options.log ? "open" : "closed");
             std::printf("%-16s %8s %8s %6s %8s %8s %9s %8s %9s %8s %9s %9s  %s\n", "dialog",
                         "interval", "time", "polls", "polls/s", "ideal/s", "poll ms", "gap ms",
                         "gap off", "worst", "CPU thr", "CPU proc", "status panel");
@@ -138,6 +152,11 @@ int main(int argc, char** argv) {
                 dx::TForm15 status;
                 status.SetData(&data);
                 Measure("TForm15 status", status, 500, false, options.seconds);
+            }
+            if (log) {
+                log->Refresh();
+                std::printf("traffic log: %d rows; %s\n", log->Model().rowCount(),
+                            log->findChild<QLabel*>("LabelStats")->text().toStdString().c_str());
             }
             uint32_t handle = data.DriverHandle;
             dx::ReleaseDriver(data.Kind, handle);

@@ -79,8 +79,12 @@ TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
     EXPECT_FALSE(bar->isNativeMenuBar());
     QList<QAction*> top = bar->actions();
     top.removeIf([](const QAction* a) { return a->isSeparator(); });
-    ASSERT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec",
-                                       "Nápo&věda"}));
+    // The table's menus come first, in its order, and "Nápověda" last; menus added later
+    // stand between them.
+    ASSERT_GE(top.size(), 5);
+    ASSERT_EQ(Texts(top.mid(0, 4)),
+              QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
+    ASSERT_EQ(top.last()->text(), "Nápo&věda");
     // "&Připojení" and "&Konec" are commands of the bar itself.
     EXPECT_EQ(top[0]->menu(), nullptr);
     EXPECT_EQ(top[3]->menu(), nullptr);
@@ -96,8 +100,8 @@ TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
 
     // "Nápověda" is a menu of the bar itself, its last one.
     EXPECT_EQ(bar->cornerWidget(Qt::TopRightCorner), nullptr);
-    ASSERT_NE(top[4]->menu(), nullptr);
-    EXPECT_EQ(Texts(top[4]->menu()->actions()), QStringList({"O programu", "Nápověda"}));
+    ASSERT_NE(top.last()->menu(), nullptr);
+    EXPECT_EQ(Texts(top.last()->menu()->actions()), QStringList({"O programu", "Nápověda"}));
     for (const char* name :
          {"NastavAdresaRychlost1", "NastavDIN1", "NastavDOUT1", "RestartModulu1", "OkamDIN1",
           "OkamDOUT1", "OkamCNT", "StatusRegistr1", "Oprogramu1", "Npovda2"})
@@ -300,17 +304,21 @@ TEST_F(MainWindow, HelpIsAMenuTheKeyboardReaches) {
     EXPECT_EQ(bar->activeAction(), help->menuAction());
     EXPECT_EQ(QApplication::activePopupWidget(), help);
 
+    // Its left neighbour is the item before it ("&Konec", or a menu added after the table's).
+    QList<QAction*> top = bar->actions();
+    top.removeIf([](const QAction* a) { return a->isSeparator(); });
+    const QString before = top[top.size() - 2]->text();
     const struct {
         Qt::Key key;
-        const char* active; // text of the bar's item then active
+        QString active; // text of the bar's item then active
     } steps[] = {
-        {Qt::Key_Left, "&Konec"},    {Qt::Key_Right, "Nápo&věda"}, {Qt::Key_Right, "&Připojení"},
-        {Qt::Key_Left, "Nápo&věda"}, {Qt::Key_Left, "&Konec"},
+        {Qt::Key_Left, before},      {Qt::Key_Right, "Nápo&věda"}, {Qt::Key_Right, "&Připojení"},
+        {Qt::Key_Left, "Nápo&věda"}, {Qt::Key_Left, before},
     };
     for (const auto& step : steps) {
         QTest::keyClick(window, step.key);
-        ASSERT_NE(bar->activeAction(), nullptr) << step.active;
-        EXPECT_EQ(bar->activeAction()->text(), QString(step.active));
+        ASSERT_NE(bar->activeAction(), nullptr) << step.active.toStdString();
+        EXPECT_EQ(bar->activeAction()->text(), step.active);
     }
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::keyClick(window, Qt::Key_Escape);
@@ -328,8 +336,10 @@ TEST_F(MainWindow, HelpIsInTheAccessibilityTree) {
                                                         item->role() == QAccessible::MenuItem &&
                                                         !item->text(QAccessible::Name).isEmpty())
             items << item->text(QAccessible::Name);
-    EXPECT_EQ(items,
-              QStringList({"Připojení", "Nastavení", "Okamžité hodnoty", "Konec", "Nápověda"}));
+    ASSERT_GE(items.size(), 5);
+    EXPECT_EQ(items.mid(0, 4),
+              QStringList({"Připojení", "Nastavení", "Okamžité hodnoty", "Konec"}));
+    EXPECT_EQ(items.last(), "Nápověda");
 }
 
 // A menu added to the bar later, at its end or before "Nápověda", stands on the left with

@@ -1,0 +1,320 @@
+#include "TrafficLog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "CommandCodes.h"
+#include "Dekl.h"
+#include "DriverCodes.h"
+#include "InterfaceKinds.h"
+#include "ModuleStatus.h"
+#include "Rxxx738.h"
+#include "StatusCodes.h"
+
+namespace dx {
+namespace {
+
+// Rows newer than this before "now" make the transactions-per-second figure.
+constexpr int64_t kRateWindowMs = 5000;
+
+std::string Number(unsigned n) {
+    return std::to_string(n);
+}
+
+std::string Fixed2(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+bool IsModbus(unsigned kind) {
+    const KindInfo* info = FindKind(kind);
+    return info && info->protocol == Protocol::Modbus;
+}
+
+std::string ObjectWords(uint8_t command, uint8_t object) {
+    const bool read = command == cmd::ReadObject;
+    if (object == obj::IoLines) return read ? "čtení vstupů" : "zápis výstupů";
+    if (object >= obj::Counter0 && object < obj::Counter0 + 4) {
+        const std::string counter = "čítače CNT" + Number(object - obj::Counter0);
+        return (read ? "čtení " : "předvolba ") + counter;
+    }
+    if (object == obj::CounterRun) return read ? "čtení běhu čítačů" : "spuštění/zastavení čítačů";
+    if (object == obj::CounterClear && !read) return "nulování čítačů";
+    if (object == obj::Restart && !read) return "restart modulu";
+    return (read ? "čtení objektu " : "zápis objektu ") + Number(object);
+}
+
+} // namespace
+
+TrafficOutcome OutcomeOf(uint32_t statusWord) {
+    namespace code = dxdrv::code;
+    if (statusWord == kStatusOk) return TrafficOutcome::Ok;
+    if (statusWord == code::Timeout) return TrafficOutcome::Timeout;
+    // Damaged or foreign frames only, a Modbus exception instead of the answer, or a
+    // reply longer than any module sends: something came back, but not a valid answer.
+    if (statusWord == code::TimeoutGarbled || statusWord == kStatusBadReplyLength ||
+        (statusWord >= code::ModbusIllegalFunction && statusWord <= code::ModbusOtherException))
+        return TrafficOutcome::BadReply;
+    // The module's own statuses keep below the program's "no driver" code.
+    if (statusWord < kStatusNoDriver) return TrafficOutcome::ModuleStatus;
+    return TrafficOutcome::OtherError;
+}
+
+std::string DescribeRequest(const TTransaction& t) {
+    switch (t.Command) {
+    case cmd::ReadObject:
+    case cmd::WriteObject:
+        return ObjectWords(t.Command, t.Object);
+    case cmd::ReadStatusRegister:
+        return "čtení status registru";
+    case cmd::ClearStatusRegister:
+        return "nulování status registru";
+    case cmd::ReadRegister:
+        return "čtení registru " + Number(t.D1);
+    case cmd::WriteRegister:
+        return "zápis registru " + Number(t.D1);
+    case cmd::Identify:
+        return "identifikace " + Number(t.Object);
+    default:
+        return "příkaz " + Number(t.Command) + ", objekt " + Number(t.Object);
+    }
+}
+
+std::string KindShortName(unsigned kind) {
+    const char* name = KindSettingsName(kind);
+    return name ? name : "rozhraní " + Number(kind);
+}
+
+std::string TimeOfDayText(int64_t wallMs, bool withDate) {
+    const std::time_t seconds = static_cast<std::time_t>(wallMs / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    const size_t n =
+        std::strftime(text, sizeof text, withDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(wallMs % 1000));
+    return text;
+}
+
+std::string HexWords(const uint32_t* words, size_t count) {
+    std::string text;
+    char one[16];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(one, sizeof one, i ? " %02X" : "%02X", words[i]);
+        text += one;
+    }
+    return text;
+}
+
+std::string DataBytesText(const TTransaction& t) {
+    const uint32_t bytes[] = {t.D0, t.D1, t.D2, t.D3, t.D4};
+    return HexWords(bytes, 5);
+}
+
+std::string StatsText(const TrafficStats& s) {
+    std::string text =
+        "Transakcí: " + std::to_string(s.transactions) + "   chyby: " + std::to_string(s.errors()) +
+        " (časový limit " + std::to_string(s.timeouts) + ", vadná odpověď " +
+        std::to_string(s.badReplies) + ", stav modulu " + std::to_string(s.moduleStatuses) +
+        ", jiné " + std::to_string(s.otherErrors) + ")   odezva průměr " +
+        Fixed2(s.meanRoundTripMs) + " ms, nejhorší " + Fixed2(s.worstRoundTripMs) + " ms   " +
+        Fixed2(s.perSecond) + " transakcí/s";
+    if (s.dropped) text += "   vypadlo nejstarších: " + std::to_string(s.dropped);
+    return text;
+}
+
+const char* const kColumnTitles[ColCount] = {
+    "Čas",  "Rozhraní",      "Adresa",      "Příkaz",          "Data požadavku",
+    "Stav", "Data odpovědi", "Odezva (ms)", "Slova požadavku", "Slova odpovědi",
+};
+
+std::string ColumnText(const TransactionRecord& r, int column, const std::string& statusText,
+                       bool withDate) {
+    switch (column) {
+    case ColTime:
+        return TimeOfDayText(r.wallMs, withDate);
+    case ColKind:
+        return KindShortName(r.kind);
+    case ColAddress:
+        return Number(r.request.Address);
+    case ColCommand:
+        return DescribeRequest(r.request);
+    case ColRequestData:
+        return DataBytesText(r.request);
+    case ColStatus:
+        if (r.statusWord == 0) return "0";
+        return statusText.empty() ? Number(r.statusWord)
+                                  : Number(r.statusWord) + " – " + statusText;
+    case ColReplyData:
+        return r.statusWord == 0 ? DataBytesText(r.reply) : std::string();
+    case ColRoundTrip:
+        return Fixed2(r.roundTripUs / 1000.0);
+    case ColRequestWords:
+        return IsModbus(r.kind) ? HexWords(r.requestWords.data(), r.requestWordCount)
+                                : std::string();
+    case ColReplyWords:
+        return IsModbus(r.kind) ? HexWords(r.rawReply.data(), r.rawReplyCount) : std::string();
+    default:
+        return {};
+    }
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) line += ',';
+        const std::string& f = fields[i];
+        if (f.find_first_of(",\"\r\n") == std::string::npos) {
+            line += f;
+            continue;
+        }
+        line += '"';
+        for (char c : f) {
+            if (c == '"') line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
+}
+
+TrafficRecorder::TrafficRecorder(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
+
+TrafficRecorder::~TrafficRecorder() {
+    Stop();
+}
+
+size_t TrafficRecorder::Slot(uint64_t seq) const {
+    return static_cast<size_t>((seq - baseSeq_) % capacity_);
+}
+
+void TrafficRecorder::Observe(const TransactionRecord& record, void* self) {
+    static_cast<TrafficRecorder*>(self)->Record(record);
+}
+
+void TrafficRecorder::Start() {
+    SetTransactionObserver(&TrafficRecorder::Observe, this);
+    recording_ = true;
+}
+
+void TrafficRecorder::Stop() {
+    if (!recording_) return;
+    // Never under mutex_: the observer's own lock waits for a Record in progress.
+    SetTransactionObserver(nullptr, nullptr);
+    recording_ = false;
+}
+
+bool TrafficRecorder::Recording() const {
+    return recording_;
+}
+
+void TrafficRecorder::Record(const TransactionRecord& record) {
+    // A failure's text is asked of the driver on the thread that ran the transaction,
+    // once per kind and code; a row keeps only the code.
+    const std::pair<unsigned, uint32_t> key{record.kind, record.statusWord};
+    bool needText = false;
+    std::unique_lock lock(mutex_);
+    if (record.statusWord != 0) needText = !texts_.contains(key);
+    if (ring_.size() < capacity_) {
+        ring_.push_back(record);
+    } else {
+        ring_[Slot(endSeq_)] = record;
+        ++firstSeq_;
+        ++totals_.dropped;
+    }
+    ++endSeq_;
+    ++totals_.transactions;
+    switch (OutcomeOf(record.statusWord)) {
+    case TrafficOutcome::Ok:
+        break;
+    case TrafficOutcome::Timeout:
+        ++totals_.timeouts;
+        break;
+    case TrafficOutcome::BadReply:
+        ++totals_.badReplies;
+        break;
+    case TrafficOutcome::ModuleStatus:
+        ++totals_.moduleStatuses;
+        break;
+    case TrafficOutcome::OtherError:
+        ++totals_.otherErrors;
+        break;
+    }
+    roundTripSumUs_ += record.roundTripUs;
+    worstUs_ = std::max(worstUs_, record.roundTripUs);
+    lock.unlock();
+    if (needText) {
+        std::string text = StatusMessage(record.kind, record.statusWord);
+        lock.lock();
+        texts_.emplace(key, std::move(text));
+    }
+}
+
+void TrafficRecorder::Clear() {
+    std::lock_guard lock(mutex_);
+    ring_.clear();
+    firstSeq_ = baseSeq_ = endSeq_;
+    totals_ = {};
+    roundTripSumUs_ = 0;
+    worstUs_ = 0;
+}
+
+std::pair<uint64_t, uint64_t> TrafficRecorder::Range() const {
+    std::lock_guard lock(mutex_);
+    return {firstSeq_, endSeq_};
+}
+
+bool TrafficRecorder::Row(uint64_t seq, TransactionRecord& out) const {
+    std::lock_guard lock(mutex_);
+    if (seq < firstSeq_ || seq >= endSeq_) return false;
+    out = ring_[Slot(seq)];
+    return true;
+}
+
+std::string TrafficRecorder::StatusTextOf(const TransactionRecord& r) const {
+    if (r.statusWord == 0) return {};
+    std::lock_guard lock(mutex_);
+    const auto it = texts_.find({r.kind, r.statusWord});
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+TrafficStats TrafficRecorder::Stats(int64_t nowMs) const {
+    std::lock_guard lock(mutex_);
+    TrafficStats s = totals_;
+    if (s.transactions) {
+        s.meanRoundTripMs = roundTripSumUs_ / 1000.0 / static_cast<double>(s.transactions);
+        s.worstRoundTripMs = worstUs_ / 1000.0;
+    }
+    // Newest first, back to the start of the window or of the rows held.
+    uint64_t recent = 0;
+    int64_t oldest = nowMs;
+    for (uint64_t seq = endSeq_; seq > firstSeq_; --seq) {
+        const int64_t t = ring_[Slot(seq - 1)].wallMs;
+        if (t <= nowMs - kRateWindowMs) break;
+        ++recent;
+        oldest = std::min(oldest, t);
+    }
+    // Over the whole window once it is full, else since the first row in it.
+    const int64_t span = recent == totals_.transactions ? nowMs - oldest : kRateWindowMs;
+    if (recent) s.perSecond = static_cast<double>(recent) * 1000.0 / std::max<int64_t>(span, 1000);
+    return s;
+}
+
+bool TrafficRecorder::WriteCsv(std::ostream& out, const std::vector<uint64_t>& seqs) const {
+    out << CsvLine({std::begin(kColumnTitles), std::end(kColumnTitles)}) << "\r\n";
+    TransactionRecord r;
+    std::vector<std::string> fields(ColCount);
+    for (uint64_t seq : seqs) {
+        if (!Row(seq, r)) continue;
+        const std::string status = StatusTextOf(r);
+        for (int c = 0; c < ColCount; ++c)
+            fields[c] = ColumnText(r, c, status, true);
+        out << CsvLine(fields) << "\r\n";
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+} // namespace dx
