@@ -1,12 +1,16 @@
 // The built user guide W_dx610_Napoveda.pdf: every window of the program has a section
 // that begins a page, headed by the window's own caption, with a picture on that page.
 // The PDF's text and pictures are read back with poppler's pdftotext and pdfimages.
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+
+#include "TempDir.h"
 
 #include "About.h"
 #include "NastavAdr.h"
@@ -108,6 +112,50 @@ TEST(Guide, NamesTheMissingDocumentMessageAndTheVirtualModule) {
                                "Připojení úspěšně inicializováno. Připojen modul DX-610 v.3.00",
                                "COM17 až COM32", "dialout"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
+}
+
+// The outline as poppler reads it: each entry's title, its page and its depth.
+struct OutlineEntry {
+    QString title;
+    int page;
+    int depth;
+};
+std::vector<OutlineEntry> Outline(const QString& pdf) {
+    const QString xml = RunTool("pdftohtml", {"-xml", "-i", "-q", "-stdout", pdf});
+    std::vector<OutlineEntry> entries;
+    static const QRegularExpression tag(R"(<outline>|</outline>|<item page="(\d+)" > ([^ < ]*) <
+                                        / item >) ");
+        int depth = 0;
+    for (const auto& m : tag.globalMatch(xml)) {
+        if (m.captured(0) == "<outline>")
+            ++depth;
+        else if (m.captured(0) == "</outline>")
+            --depth;
+        else
+            entries.push_back({Simplified(m.captured(2)), m.captured(1).toInt(), depth});
+    }
+    return entries;
+}
+
+TEST(Guide, OutlineLeadsToEveryChapterAndItsSections) {
+    const QStringList heads = PageHeads();
+    const std::vector<OutlineEntry> outline = Outline(kPdf);
+    int chapters = 0;
+    for (const OutlineEntry& e : outline) {
+        ASSERT_GE(e.page, 1) << e.title.toStdString();
+        ASSERT_LE(e.page, heads.size()) << e.title.toStdString();
+        if (e.depth == 1) {
+            ++chapters;
+            EXPECT_EQ(heads[e.page - 1], e.title) << "a chapter's entry leads to its first page";
+        } else {
+            const QString page =
+                Simplified(RunTool("pdftotext", {"-enc", "UTF-8", "-f", QString::number(e.page),
+                                                 "-l", QString::number(e.page), kPdf, "-"}));
+            EXPECT_TRUE(page.contains(e.title)) << e.title.toStdString() << " on page " << e.page;
+        }
+    }
+    // One chapter for each window and a few more (installation, the virtual module ...).
+    EXPECT_GE(chapters, 11);
 }
 
 } // namespace
