@@ -123,9 +123,9 @@ struct OutlineEntry {
 std::vector<OutlineEntry> Outline(const QString& pdf) {
     const QString xml = RunTool("pdftohtml", {"-xml", "-i", "-q", "-stdout", pdf});
     std::vector<OutlineEntry> entries;
-    static const QRegularExpression tag(R"(<outline>|</outline>|<item page="(\d+)" > ([^ < ]*) <
-                                        / item >) ");
-        int depth = 0;
+    static const QRegularExpression tag(
+        R"re(<outline>|</outline>|<item page="(\d+)">([^<]*)</item>)re");
+    int depth = 0;
     for (const auto& m : tag.globalMatch(xml)) {
         if (m.captured(0) == "<outline>")
             ++depth;
