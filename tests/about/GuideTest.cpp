@@ -158,4 +158,33 @@ TEST(Guide, OutlineLeadsToEveryChapterAndItsSections) {
     EXPECT_GE(chapters, 11);
 }
 
+// Two runs of the guide's build tool on the same source give the same bytes, dated by
+// SOURCE_DATE_EPOCH, not by the clock.
+TEST(Guide, SameSourceGivesTheSameBytes) {
+    dxtest::TempDir work;
+    const auto file = [&](const std::string& name) {
+        return QString::fromStdString((work / name).string());
+    };
+    QByteArray built[2];
+    for (int run = 0; run < 2; ++run) {
+        const QString pdf = file("guide" + std::to_string(run) + ".pdf");
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SOURCE_DATE_EPOCH", "1781000000"); // 2026-06-09 10:13:20 UTC
+        tool.setProcessEnvironment(env);
+        tool.start(DX_REAL_DRIVER_DIR "/dxguide", {DX_SOURCE_DIR "/docs/napoveda/napoveda.md",
+                                                   file("pictures" + std::to_string(run)), pdf});
+        ASSERT_TRUE(tool.waitForFinished(-1));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        QFile in(pdf);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        built[run] = in.readAll();
+    }
+    const QString info = RunTool("pdfinfo", {"-isodates", file("guide0.pdf")});
+    EXPECT_TRUE(info.contains(QRegularExpression("CreationDate:\\s+2026-06-09T10:13:20")))
+        << info.toStdString();
+    EXPECT_FALSE(built[0].isEmpty());
+    EXPECT_TRUE(built[0] == built[1]) << "two runs of the same source differ";
+}
+
 } // namespace
