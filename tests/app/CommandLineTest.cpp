@@ -3,8 +3,8 @@
 // anything else is one line naming --help with exit code 2.
 #include <gtest/gtest.h>
 
-#include "ChildProcess.h"
 #include "CommandLine.h"
+#include "RunningProgram.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(CommandLine, AnswersWithoutADisplay) {
     for (const Case& c : cases) {
         Args argv{DX_REAL_DRIVER_DIR "/W_dx610"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        dxtest::ChildProcess program(
+        dxtest::RunningProgram program(
             argv, dxtest::EnvironmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}));
         ASSERT_TRUE(program.Started());
         EXPECT_EQ(program.Finish(), c.exitCode) << c.args[0] << ": " << program.Output();

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "ChildProcess.h"
+#include "RunningProgram.h"
 #include "TempDir.h"
 
 namespace {
@@ -69,17 +69,17 @@ TEST(DesktopIdentity, WindowClassMatchesTheDesktopEntryAndTheWindowHasItsIcon) {
 
     // Xvfb on a display number it chooses itself, which it writes to the given descriptor
     // (here its standard output; its messages go nowhere).
-    dxtest::ChildProcess server({"sh", "-c",
-                                 "exec \"$0\" -displayfd 1 -nolisten tcp -screen 0 1024x768x24 "
-                                 "2>/dev/null",
-                                 xvfb->string()},
-                                dxtest::EnvironmentWithout({}));
+    dxtest::RunningProgram server({"sh", "-c",
+                                   "exec \"$0\" -displayfd 1 -nolisten tcp -screen 0 1024x768x24 "
+                                   "2>/dev/null",
+                                   xvfb->string()},
+                                  dxtest::EnvironmentWithout({}));
     const auto number = server.WaitFor("", 10s);
     ASSERT_TRUE(number && !number->empty()) << server.Output();
     const std::string display = ":" + *number;
 
     dxtest::TempDir home;
-    dxtest::ChildProcess program(
+    dxtest::RunningProgram program(
         {DX_REAL_DRIVER_DIR "/W_dx610"},
         dxtest::EnvironmentWithout(
             {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME="},

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "RunningProgram.h"
 #include "TempDir.h"
 
 namespace {
@@ -26,12 +26,12 @@ constexpr uint16_t kDefaultPort = 47610;
 
 // The script, with this process's environment without any display, plus the given
 // variables.
-class Script : public dxtest::ChildProcess {
+class Script : public dxtest::RunningProgram {
   public:
     Script(const std::vector<std::string>& args, const std::vector<std::string>& env)
-        : ChildProcess(Argv(args),
-                       dxtest::EnvironmentWithout(
-                           {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "DX_"}, env)) {}
+        : RunningProgram(Argv(args),
+                         dxtest::EnvironmentWithout(
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "DX_"}, env)) {}
 
   private:
     static std::vector<std::string> Argv(const std::vector<std::string>& args) {

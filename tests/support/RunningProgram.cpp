@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "RunningProgram.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -28,8 +28,8 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& pref
     return env;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args,
-                           const std::vector<std::string>& env) {
+RunningProgram::RunningProgram(const std::vector<std::string>& args,
+                               const std::vector<std::string>& env) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -56,7 +56,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args,
     out_ = out[0];
 }
 
-ChildProcess::~ChildProcess() {
+RunningProgram::~RunningProgram() {
     if (pid_ > 0) {
         ::kill(-pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -64,8 +64,8 @@ ChildProcess::~ChildProcess() {
     if (out_ >= 0) ::close(out_);
 }
 
-std::optional<std::string> ChildProcess::WaitFor(const std::string& marker,
-                                                 std::chrono::milliseconds within) {
+std::optional<std::string> RunningProgram::WaitFor(const std::string& marker,
+                                                   std::chrono::milliseconds within) {
     const auto end = Clock::now() + within;
     while (true) {
         if (const size_t at = output_.find(marker); at != std::string::npos) {
@@ -80,20 +80,20 @@ std::optional<std::string> ChildProcess::WaitFor(const std::string& marker,
     }
 }
 
-int ChildProcess::Finish(std::chrono::milliseconds within) {
+int RunningProgram::Finish(std::chrono::milliseconds within) {
     const auto end = Clock::now() + within;
     while (ReadSome(end)) {
     }
     return Wait(end);
 }
 
-void ChildProcess::Stop() {
+void RunningProgram::Stop() {
     if (pid_ <= 0) return;
     ::kill(-pid_, SIGTERM);
     Wait(Clock::now() + std::chrono::seconds(20));
 }
 
-bool ChildProcess::ReadSome(Clock::time_point end) {
+bool RunningProgram::ReadSome(Clock::time_point end) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
     pollfd p{out_, POLLIN, 0};
     if (out_ < 0 || left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
@@ -105,7 +105,7 @@ bool ChildProcess::ReadSome(Clock::time_point end) {
     return true;
 }
 
-int ChildProcess::Wait(Clock::time_point end) {
+int RunningProgram::Wait(Clock::time_point end) {
     if (pid_ <= 0) return -1;
     while (Clock::now() < end) {
         int status = 0;

@@ -16,13 +16,13 @@ namespace dxtest {
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& prefixes,
                                             const std::vector<std::string>& extra = {});
 
-class ChildProcess {
+class RunningProgram {
   public:
     // argv[0] is looked up in PATH when it has no slash.
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool Started() const { return pid_ > 0 || exited_; }
     pid_t Pid() const { return pid_; }
