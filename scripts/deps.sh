@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core poppler-utils desktop-file-utils
   libcli11-dev nlohmann-json3-dev libudev-dev qt6-translations-l10n
   lintian help2man
+  qt6-svg-dev libxcb1-dev xvfb
 )
 missing=()
 for p in "${packages[@]}"; do

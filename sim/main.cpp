@@ -82,10 +82,16 @@ int Run(const dxsim::Options& o) {
     }
     for (dxsim::VirtualModule* m : bus.Modules())
         std::cout << dxsim::Console::Describe(*m);
-    if (o.udpPort)
-        std::cout << "QLink-2 over UDP on 127.0.0.1:" << bus.ServeUdp(*o.udpPort) << "\n";
-    if (o.pty || !o.comPorts.empty())
-        std::cout << "serial line (QLink-2 and Modbus RTU): " << bus.ServePty() << "\n";
+    // Each line is served before it is reported: a script that reads the report must
+    // never see a port or a device that is not there.
+    if (o.udpPort) {
+        const auto port = bus.ServeUdp(*o.udpPort);
+        std::cout << "QLink-2 over UDP on 127.0.0.1:" << port << "\n";
+    }
+    if (o.pty || !o.comPorts.empty()) {
+        const auto device = bus.ServePty();
+        std::cout << "serial line (QLink-2 and Modbus RTU): " << device << "\n";
+    }
     for (unsigned n : o.comPorts) {
         bus.LinkComPort(n);
         std::cout << dxports::ComPortName(n) << " stands for it: "

@@ -1,5 +1,7 @@
 #include "GuidePdf.h"
 
+#include "PdfFinish.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,11 +90,19 @@ QStringList WriteGuidePdf(const QString& markdownFile, const QString& pictureFol
     doc.setMarkdown(ReadText(markdownFile));
     PlacePictures(doc, pictureFolder);
     const QStringList sections = BreakPagesAtSections(doc);
+    const std::vector<OutlineHeading> outline = MarkOutlineHeadings(doc);
 
     // Without a page size of its own the document is laid out on the PDF's pages, with
-    // fonts and pictures scaled from screen to paper.
+    // fonts and pictures scaled from screen to paper. The file is complete when print()
+    // returns.
     doc.print(&pdf);
-    if (!QFileInfo(pdfFile).isFile() || QFileInfo(pdfFile).size() == 0)
+    QFile file(pdfFile);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        throw std::runtime_error("cannot write " + pdfFile.toStdString());
+    const QByteArray finished = FinishPdf(file.readAll(), outline, SourceDateEpoch());
+    file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(finished) != finished.size() || !file.flush())
         throw std::runtime_error("cannot write " + pdfFile.toStdString());
     return sections;
 }

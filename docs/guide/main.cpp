@@ -3,7 +3,11 @@
 //
 //   dxguide <guide.md> <picture folder> <output.pdf>   pictures, then the PDF
 //   dxguide --pictures <folder>                        pictures only (for the README)
+//
+// The PDF's creation date is SOURCE_DATE_EPOCH when it is set (the build sets it to the
+// commit's time), so that the same source gives the same PDF.
 #include <QApplication>
+#include <QHashSeed>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +17,9 @@
 #include "Snapshots.h"
 
 int main(int argc, char** argv) {
+    // Qt's hash tables are seeded at random per process, and the PDF writer's font
+    // subsets follow their order: a fixed seed makes two runs write the same bytes.
+    QHashSeed::setDeterministicGlobalSeed();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     dx::SetApplicationTitle();

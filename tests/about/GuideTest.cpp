@@ -1,12 +1,16 @@
 // The built user guide W_dx610_Napoveda.pdf: every window of the program has a section
 // that begins a page, headed by the window's own caption, with a picture on that page.
 // The PDF's text and pictures are read back with poppler's pdftotext and pdfimages.
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+
+#include "TempDir.h"
 
 #include "About.h"
 #include "NastavAdr.h"
@@ -108,6 +112,79 @@ TEST(Guide, NamesTheMissingDocumentMessageAndTheVirtualModule) {
                                "Připojení úspěšně inicializováno. Připojen modul DX-610 v.3.00",
                                "COM17 až COM32", "dialout"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
+}
+
+// The outline as poppler reads it: each entry's title, its page and its depth.
+struct OutlineEntry {
+    QString title;
+    int page;
+    int depth;
+};
+std::vector<OutlineEntry> Outline(const QString& pdf) {
+    const QString xml = RunTool("pdftohtml", {"-xml", "-i", "-q", "-stdout", pdf});
+    std::vector<OutlineEntry> entries;
+    static const QRegularExpression tag(
+        R"re(<outline>|</outline>|<item page="(\d+)">([^<]*)</item>)re");
+    int depth = 0;
+    for (const auto& m : tag.globalMatch(xml)) {
+        if (m.captured(0) == "<outline>")
+            ++depth;
+        else if (m.captured(0) == "</outline>")
+            --depth;
+        else
+            entries.push_back({Simplified(m.captured(2)), m.captured(1).toInt(), depth});
+    }
+    return entries;
+}
+
+TEST(Guide, OutlineLeadsToEveryChapterAndItsSections) {
+    const QStringList heads = PageHeads();
+    const std::vector<OutlineEntry> outline = Outline(kPdf);
+    int chapters = 0;
+    for (const OutlineEntry& e : outline) {
+        ASSERT_GE(e.page, 1) << e.title.toStdString();
+        ASSERT_LE(e.page, heads.size()) << e.title.toStdString();
+        if (e.depth == 1) {
+            ++chapters;
+            EXPECT_EQ(heads[e.page - 1], e.title) << "a chapter's entry leads to its first page";
+        } else {
+            const QString page =
+                Simplified(RunTool("pdftotext", {"-enc", "UTF-8", "-f", QString::number(e.page),
+                                                 "-l", QString::number(e.page), kPdf, "-"}));
+            EXPECT_TRUE(page.contains(e.title)) << e.title.toStdString() << " on page " << e.page;
+        }
+    }
+    // One chapter for each window and a few more (installation, the virtual module ...).
+    EXPECT_GE(chapters, 11);
+}
+
+// Two runs of the guide's build tool on the same source give the same bytes, dated by
+// SOURCE_DATE_EPOCH, not by the clock.
+TEST(Guide, SameSourceGivesTheSameBytes) {
+    dxtest::TempDir work;
+    const auto file = [&](const std::string& name) {
+        return QString::fromStdString((work / name).string());
+    };
+    QByteArray built[2];
+    for (int run = 0; run < 2; ++run) {
+        const QString pdf = file("guide" + std::to_string(run) + ".pdf");
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SOURCE_DATE_EPOCH", "1781000000"); // 2026-06-09 10:13:20 UTC
+        tool.setProcessEnvironment(env);
+        tool.start(DX_REAL_DRIVER_DIR "/dxguide", {DX_SOURCE_DIR "/docs/napoveda/napoveda.md",
+                                                   file("pictures" + std::to_string(run)), pdf});
+        ASSERT_TRUE(tool.waitForFinished(-1));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        QFile in(pdf);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        built[run] = in.readAll();
+    }
+    const QString info = RunTool("pdfinfo", {"-isodates", file("guide0.pdf")});
+    EXPECT_TRUE(info.contains(QRegularExpression("CreationDate:\\s+2026-06-09T10:13:20")))
+        << info.toStdString();
+    EXPECT_FALSE(built[0].isEmpty());
+    EXPECT_TRUE(built[0] == built[1]) << "two runs of the same source differ";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // packages are not touched; the Qt packages it depends on are not in that root, hence
 // --force-depends).
 #include <QProcess>
+#include <QStandardPaths>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,30 @@ TEST(DebianPackage, InstallsAndRemovesCleanly) {
 
     RunToEnd("dpkg", dpkg + QStringList{"--purge", "w-dx610"});
     EXPECT_TRUE(FilesUnder(root / "usr").empty()) << FilesUnder(root / "usr").front();
+}
+
+// What a Debian packager checks first: lintian on the package, with no error and no
+// warning (a copyright file, a changelog, manual pages, no ldconfig for private
+// libraries, hardened binaries).
+TEST(DebianPackage, LintianFindsNoErrorsOrWarnings) {
+    if (QStandardPaths::findExecutable("lintian").isEmpty())
+        GTEST_SKIP() << "lintian is not installed";
+    dxtest::TempDir work;
+    RunToEnd("cpack",
+             {"--config", DX_BINARY_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", Q(work / "out")});
+    const std::string arch = RunToEnd("dpkg", {"--print-architecture"}).trimmed().toStdString();
+    const fs::path package = work / ("out/w-dx610_3.00_" + arch + ".deb");
+    ASSERT_TRUE(fs::is_regular_file(package)) << package;
+
+    QProcess lintian;
+    lintian.setProcessChannelMode(QProcess::MergedChannels);
+    lintian.start("lintian",
+                  {"--fail-on", "error,warning", "--display-level", ">=warning", Q(package)});
+    ASSERT_TRUE(lintian.waitForFinished(-1));
+    const std::string report = "\n" + lintian.readAll().toStdString();
+    EXPECT_EQ(lintian.exitCode(), 0) << report;
+    EXPECT_EQ(report.find("\nE: "), std::string::npos) << report;
+    EXPECT_EQ(report.find("\nW: "), std::string::npos) << report;
 }
 
 } // namespace

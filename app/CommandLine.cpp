@@ -1,0 +1,129 @@
+#include "CommandLine.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "ProgramVersion.h"
+
+namespace dx {
+namespace {
+
+// The options QGuiApplication and QApplication take for themselves, with one dash or
+// two, and whether a value follows (as the next argument or after '=').
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"fontengine", true},
+    {"dialogs", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+};
+
+const QtOption* FindQtOption(std::string_view name) {
+    for (const QtOption& o : kQtOptions)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    const auto refuse = [](std::string what) {
+        return CommandLine{CommandLine::Action::Refuse, std::move(what) + " (try --help)"};
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "-h" || a == "--help") {
+            line.action = CommandLine::Action::Help;
+            return line; // the first of --help and --version wins, as with GNU programs
+        }
+        if (a == "--version") {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        if (a.size() < 2 || a[0] != '-') return refuse("unexpected argument " + args[i]);
+        std::string_view name = a.substr(a[1] == '-' ? 2 : 1);
+        const size_t eq = name.find('=');
+        const bool joinedValue = eq != std::string_view::npos;
+        name = name.substr(0, eq);
+        const QtOption* qt = FindQtOption(name);
+        if (!qt) return refuse("unknown option " + std::string(a.substr(0, a.find('='))));
+        if (qt->takesValue && !joinedValue && ++i >= args.size())
+            return refuse(std::string(a) + " needs a value");
+        if (!qt->takesValue && joinedValue)
+            return refuse(std::string(a.substr(0, a.find('='))) + " takes no value");
+    }
+    return line;
+}
+
+std::string ProgramHelpText() {
+    return R"(Usage: w_dx610 [OPTION]...
+Configure and service DX-610 to DX-614 digital I/O modules: open a connection to a
+module (serial port with QLink-2 or Modbus RTU, LAN or USB converter, interface card),
+identify it, read, edit and write its configuration, and watch and drive its inputs,
+outputs, counters and status register. The window is in Czech. Without hardware, the
+virtual module dx61x-sim stands for a module.
+
+  -h, --help     show this text and stop
+      --version  show the version and stop
+
+Qt's own options are taken too, for example -platform NAME, -style NAME, -reverse,
+-qwindowgeometry GEOMETRY and -display DISPLAY.
+
+Files:
+  W_dx610.ini           the settings: beside the program when its folder can be
+                        written, otherwise $XDG_CONFIG_HOME/w_dx610/W_dx610.ini
+                        (~/.config/w_dx610/W_dx610.ini)
+  ~/.config/w_dx610/ports/COMn
+                        a link that makes COM port number n stand for a device
+  W_dx610_Napoveda.pdf  the user guide, opened by "Nápověda" from the working folder
+
+Exit status:
+  0  the window was closed
+  2  a wrong command line
+)";
+}
+
+std::string ProgramVersionText() {
+    return VersionText("w_dx610");
+}
+
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+    case CommandLine::Action::Run:
+        return std::nullopt;
+    case CommandLine::Action::Help:
+        std::fputs(ProgramHelpText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(ProgramVersionText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "w_dx610: %s\n", line.error.c_str());
+        return 2;
+    }
+    return std::nullopt;
+}
+
+} // namespace dx

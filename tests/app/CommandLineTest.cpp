@@ -1,0 +1,67 @@
+// The program's command line: --help, -h and --version answer without a display (the
+// real program, run with no display at all), Qt's own options are let through, and
+// anything else is one line naming --help with exit code 2.
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+#include "RunningProgram.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Action = dx::CommandLine::Action;
+
+TEST(CommandLine, LetsQtOptionsThroughAndRefusesTheRest) {
+    const std::pair<Args, Action> cases[] = {
+        {{}, Action::Run},
+        {{"-platform", "offscreen"}, Action::Run},
+        {{"--platform=offscreen", "-style", "fusion", "-reverse"}, Action::Run},
+        {{"-qwindowgeometry", "640x480+0+0", "-stylesheet=x.qss"}, Action::Run},
+        {{"-platform", "offscreen", "--help"}, Action::Help},
+        {{"--version", "--bogus"}, Action::Version},
+        {{"-qwindowtitle", "--help"}, Action::Run}, // a value, not an option
+        {{"--bogus"}, Action::Refuse},
+        {{"-x"}, Action::Refuse},
+        {{"file.ini"}, Action::Refuse},
+        {{"-platform"}, Action::Refuse},
+        {{"-reverse=yes"}, Action::Refuse},
+    };
+    for (const auto& [args, action] : cases) {
+        const auto line = dx::ParseCommandLine(args);
+        EXPECT_EQ(line.action, action) << testing::PrintToString(args) << " " << line.error;
+        EXPECT_EQ(line.error.empty(), action != Action::Refuse) << line.error;
+    }
+}
+
+TEST(CommandLine, AnswersWithoutADisplay) {
+    struct Case {
+        Args args;
+        int exitCode;
+        std::string begins;
+        bool oneLine;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: w_dx610 [OPTION]...\n", false},
+        {{"-h"}, 0, "Usage: w_dx610 [OPTION]...\n", false},
+        {{"--version"}, 0, "w_dx610 (W_DX610) 3.00\n", false},
+        {{"--bogus"}, 2, "w_dx610: unknown option --bogus (try --help)\n", true},
+        {{"-platform", "offscreen", "stray"},
+         2,
+         "w_dx610: unexpected argument stray (try --help)\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        Args argv{DX_REAL_DRIVER_DIR "/W_dx610"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        dxtest::RunningProgram program(
+            argv, dxtest::EnvironmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}));
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.Finish(), c.exitCode) << c.args[0] << ": " << program.Output();
+        EXPECT_EQ(program.Output().rfind(c.begins, 0), 0u) << program.Output();
+        if (c.oneLine) {
+            EXPECT_EQ(program.Output(), c.begins);
+        }
+    }
+}
+
+} // namespace
