@@ -61,7 +61,7 @@ struct VirtualBus::Impl {
     std::vector<std::unique_ptr<VirtualModule>> modules;
     std::unique_ptr<UdpEndpoint> udp;
     std::unique_ptr<PtyLine> pty;
-    std::vector<std::pair<std::string, std::string>> links; // link name, device
+    std::vector<std::unique_ptr<dxports::OwnedLink>> links;
     std::chrono::milliseconds pulsePeriod{0};
     TimePoint nextPulse;
     uint8_t pulsePattern = 0;
@@ -88,8 +88,7 @@ struct VirtualBus::Impl {
         stop = true;
         Wake();
         thread.join();
-        for (const auto& [name, device] : links)
-            if (dxports::LinkedDevice(name) == device) dxports::UnlinkPort(name);
+        links.clear(); // each removes its link and its owner record
     }
 
     void Wake() {
@@ -276,10 +275,16 @@ std::string VirtualBus::ServePty() {
 void VirtualBus::LinkComPort(unsigned n) {
     const std::string device = ServePty();
     const std::string name = dxports::ComPortName(n);
-    if (const auto ec = dxports::LinkPort(name, device))
-        throw std::system_error(ec, "cannot link " + name + " to " + device);
+    // Links left by a virtual module that was killed go first: they lead to numbers
+    // the kernel gives to other terminals.
+    dxports::RemoveStaleLinks();
+    std::unique_ptr<dxports::OwnedLink> link;
+    if (const auto ec = dxports::OwnedLink::Make(name, device, link))
+        throw std::system_error(ec, ec == std::errc::device_or_resource_busy
+                                        ? name + " belongs to another running virtual module"
+                                        : "cannot link " + name + " to " + device);
     std::lock_guard lock(impl_->mutex);
-    impl_->links.emplace_back(name, device);
+    impl_->links.push_back(std::move(link));
 }
 
 void VirtualBus::PulseInputs(std::chrono::milliseconds period) {
