@@ -200,9 +200,10 @@ void VirtualBus::Impl::Answer(VirtualModule& m, const ScannedRequest& r, TimePoi
     // The module carries the request out in any case; a fault hits only its reply.
     const Reply reply = m.Handle(r.request);
     const Fault fault = m.TakeReplyFault();
-    if (fault == Fault::NoReply) return;
     if (fault == Fault::LateReply) due += m.LateDelay();
-    outgoing.push_back(Outgoing{due, toPty, to, EncodeReply(r, r.request.address, reply, fault)});
+    // A stream (flood, trickle, false starts) lasts as long as a late reply is late.
+    for (auto& piece : ReplyPieces(r, r.request.address, reply, fault, m.LateDelay()))
+        outgoing.push_back(Outgoing{due + piece.after, toPty, to, std::move(piece.bytes)});
 }
 
 void VirtualBus::Impl::SendDue(TimePoint now) {
