@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -52,7 +53,10 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeVersion) {
     const std::string bytesB = dxtest::ReadFile(file);
     ASSERT_NE(bytesA, bytesB);
 
-    constexpr int kKills = 150;
+    // DX_KILLS asks for a longer run once (1,000 kills for the record); the suite's run
+    // stays short.
+    const char* asked = std::getenv("DX_KILLS");
+    const int kKills = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 150;
     std::mt19937 random(8);
     std::uniform_int_distribution<int> waitMicros(0, 12'000);
     int killedMidway = 0;
