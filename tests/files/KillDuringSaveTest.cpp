@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <random>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -84,6 +85,8 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeVersion) {
     }
     // Some kills must have hit a save in the middle, or the test proved nothing.
     EXPECT_GT(killedMidway, 0);
+    std::cout << kKills << " kills, " << killedMidway
+              << " of them left a killed save's temporary file\n";
     ASSERT_TRUE(dx::SaveSettings(&a, file).ok());
     EXPECT_EQ(dxtest::ReadFile(file), bytesA);
     EXPECT_EQ(TempFilesBeside(file), 0);
