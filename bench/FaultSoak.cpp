@@ -6,9 +6,11 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "ComPortMap.h"
 #include "CommandCodes.h"
 #include "DriverCodes.h"
 #include "LineSettings.h"
@@ -24,23 +26,35 @@ using Clock = std::chrono::steady_clock;
 using dxsim::Fault;
 
 constexpr uint8_t kModuleAddress = 5;
-constexpr unsigned kSerialKind = 0, kLanKind = 4, kModbusKind = 5;
+// After a stream's last piece is due: the bus's wake-up and the line's buffers.
+constexpr auto kStreamTail = std::chrono::milliseconds(40);
+constexpr unsigned kSerialKind = 0, kUsbKind = 3, kLanKind = 4, kModbusKind = 5;
 // Registers every model has that take any value: each gets a value of its own, so a
 // reply meant for one register and taken for another shows.
 constexpr uint8_t kRegisters[] = {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43};
 
 // The code each fault must give, from the drivers' table; nullopt: the right answer.
-std::optional<uint32_t> ExpectedCode(Fault fault) {
+std::optional<uint32_t> ExpectedCode(Fault fault, SoakLine line) {
     switch (fault) {
     case Fault::NoReply:
     case Fault::LateReply:
         return dxdrv::code::Timeout;
     case Fault::BadCrc:
     case Fault::WrongAddress:
+    case Fault::Flood:
+    case Fault::Trickle:
         return dxdrv::code::TimeoutGarbled;
+    case Fault::ShortReply: // Modbus: whole and checked, but without its data
+        return line == SoakLine::SerialModbus ? dxdrv::code::BadReplyLength
+                                              : dxdrv::code::TimeoutGarbled;
     default:
         return std::nullopt;
     }
+}
+
+// Faults whose bytes go on after the transaction has ended.
+bool IsStream(Fault fault) {
+    return fault == Fault::Flood || fault == Fault::Trickle || fault == Fault::FalseStarts;
 }
 
 // A folder of its own for the COM link, removed at the end.
@@ -107,12 +121,17 @@ class Line {
         dx::TParamBlock block{};
         kind_ = line == SoakLine::Udp           ? kLanKind
                 : line == SoakLine::SerialQLink ? kSerialKind
+                : line == SoakLine::Usb         ? kUsbKind
                                                 : kModbusKind;
         if (line == SoakLine::Udp) {
             dx_lan_set_ip_text(block.data(), "127.0.0.1");
             block[DX_LAN_UDP_PORT] = bus.ServeUdp();
             block[DX_LAN_UDP_TIMEOUT] = static_cast<uint32_t>(o.timeout.count());
             block[DX_LAN_IP_VERSION] = 4;
+        } else if (line == SoakLine::Usb) {
+            // The USB converter's link, as a person makes it for an adapter.
+            if (dxports::LinkPort("USB-1738", bus.ServePty()))
+                throw std::runtime_error("cannot link the USB converter");
         } else {
             bus.LinkComPort(o.comPort);
             block[0] = o.comPort;
@@ -157,6 +176,8 @@ const char* LineName(SoakLine line) {
         return "UDP QLink-2 (libRDX1738)";
     case SoakLine::SerialQLink:
         return "serial QLink-2 on a pty (libRCOM738)";
+    case SoakLine::Usb:
+        return "USB converter QLink-2 on a pty (libRUSB1738)";
     default:
         return "serial Modbus RTU on a pty (libRMCOM738)";
     }
@@ -201,16 +222,21 @@ SoakFigures RunSoak(SoakLine line, const SoakOptions& o) {
 
         m.SetFault(fault);
         Clock::duration took{};
+        const auto started = Clock::now();
         const dx::TTransaction t = driver.Exchange(read, took);
         m.SetFault(Fault::None);
+        // A stream goes on after the transaction: let it end before the next one, which
+        // is to be clean (this one has shown whether the driver ends in time).
+        if (IsStream(fault)) std::this_thread::sleep_until(started + o.lateDelay + kStreamTail);
 
         ++f.transactions;
         FaultFigures& ff = f.byFault[dxsim::FaultName(fault)];
         ++ff.injected;
         if (took > limit) ++f.outlived;
-        f.longest =
-            std::max(f.longest, std::chrono::duration_cast<std::chrono::microseconds>(took));
-        const auto expected = ExpectedCode(fault);
+        const auto tookUs = std::chrono::duration_cast<std::chrono::microseconds>(took);
+        f.longest = std::max(f.longest, tookUs);
+        ff.longest = std::max(ff.longest, tookUs);
+        const auto expected = ExpectedCode(fault, line);
         if (t.Status == 0) {
             if (IsTrue(read, t, m)) {
                 ++f.good;
@@ -247,10 +273,12 @@ std::string FormatFigures(SoakLine line, const SoakOptions& o, const SoakFigures
       << "  outlived time-out+" << o.margin.count() << " ms " << f.outlived << " (longest "
       << f.longest.count() / 1000.0 << " ms)\n"
       << "  elapsed                 " << f.elapsed.count() / 1000.0 << " s\n"
-      << "  by fault: injected / right code / seen through / wrong value / other codes\n";
+      << "  by fault: injected / right code / seen through / wrong value / longest ms / other "
+         "codes\n";
     for (const auto& [name, ff] : f.byFault) {
         s << "    " << name << ": " << ff.injected << " / " << ff.rightCode << " / "
-          << ff.seenThrough << " / " << ff.wrongValue << " /";
+          << ff.seenThrough << " / " << ff.wrongValue << " / " << ff.longest.count() / 1000.0
+          << " /";
         for (const auto& [code, n] : ff.other)
             s << " " << code << "x" << n;
         s << "\n";

@@ -14,7 +14,7 @@
 
 namespace dxsoak {
 
-enum class SoakLine { Udp, SerialQLink, SerialModbus };
+enum class SoakLine { Udp, SerialQLink, SerialModbus, Usb };
 
 const char* LineName(SoakLine line);
 
@@ -22,7 +22,9 @@ struct SoakOptions {
     int transactions = 10'000;
     int faultEvery = 10; // one transaction in this many has its reply damaged
     std::chrono::milliseconds timeout{200};
-    std::chrono::milliseconds lateDelay{350}; // how late a late reply comes: beyond the time-out
+    // How late a late reply comes (beyond the time-out), and how long a flood, a
+    // trickle or a stream of false starts goes on.
+    std::chrono::milliseconds lateDelay{350};
     // A transaction may end this much after its time-out (the wake-up of a poll on a
     // busy machine) before it counts as having outlived it.
     std::chrono::milliseconds margin{100};
@@ -37,10 +39,11 @@ struct SoakOptions {
 // What happened to the transactions whose reply suffered one kind of fault.
 struct FaultFigures {
     int injected = 0;
-    int rightCode = 0;        // failed with the code the driver documents for the fault
-    int seenThrough = 0;      // the fault did not hide the right answer (noise)
-    int wrongValue = 0;       // an answer taken that is not what the module holds
-    std::map<int, int> other; // any other status: how often
+    int rightCode = 0;                    // failed with the code the driver documents for the fault
+    int seenThrough = 0;                  // the fault did not hide the right answer (noise)
+    int wrongValue = 0;                   // an answer taken that is not what the module holds
+    std::map<int, int> other;             // any other status: how often
+    std::chrono::microseconds longest{0}; // the longest of these transactions
 };
 
 struct SoakFigures {

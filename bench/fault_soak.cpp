@@ -1,9 +1,11 @@
-// The fault soak program: each real driver library in a child process of its own (the
-// three run at once), each against its own virtual module, and a crash counted by how
+// The fault soak program: each real driver library in a child process of its own (all
+// of them at once), each against its own virtual module, and a crash counted by how
 // the child ended.
 //
 //   fault_soak [--transactions N] [--every N] [--timeout MS] [--late MS] [--margin MS]
-//              [--faults noreply,late,badcrc,noise,wrongaddr] [--line udp|qlink|modbus]...
+//              [--faults
+//              noreply,late,badcrc,noise,wrongaddr,flood,trickle,falsestarts,short,double]
+//              [--line udp|qlink|modbus|usb]...
 //
 // Exits 0 only when no line crashed, took a wrong value or outlived its time-out.
 #include <cstdio>
@@ -22,9 +24,9 @@ namespace {
 using dxsoak::SoakLine;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: fault_soak [--transactions N] [--every N] [--timeout MS] "
-                 "[--late MS] [--margin MS] [--faults NAME,...] [--line udp|qlink|modbus]...\n");
+    std::fprintf(
+        stderr, "usage: fault_soak [--transactions N] [--every N] [--timeout MS] "
+                "[--late MS] [--margin MS] [--faults NAME,...] [--line udp|qlink|modbus|usb]...\n");
     return 2;
 }
 
@@ -53,6 +55,8 @@ bool ParseArgs(int argc, char** argv, dxsoak::SoakOptions& o, std::vector<SoakLi
                 lines.push_back(SoakLine::SerialQLink);
             else if (value == "modbus")
                 lines.push_back(SoakLine::SerialModbus);
+            else if (value == "usb")
+                lines.push_back(SoakLine::Usb);
             else
                 return false;
         } else if (!number) {
@@ -71,7 +75,8 @@ bool ParseArgs(int argc, char** argv, dxsoak::SoakOptions& o, std::vector<SoakLi
             return false;
         }
     }
-    if (lines.empty()) lines = {SoakLine::Udp, SoakLine::SerialQLink, SoakLine::SerialModbus};
+    if (lines.empty())
+        lines = {SoakLine::Udp, SoakLine::SerialQLink, SoakLine::SerialModbus, SoakLine::Usb};
     return o.lateDelay > o.timeout;
 }
 

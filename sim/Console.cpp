@@ -56,8 +56,10 @@ std::string Console::HelpText() {
   in ADDR MASK             set the physical inputs DIN0..DIN3 (bits 0..3), e.g. in 5 0x3
   err24 ADDR on|off        the 24 V supply fails / is back (status bit ERR24)
   status ADDR BITS         set status register bits, e.g. status 5 0x6 (FN, PRF)
-  fault ADDR KIND [N]      every Nth reply suffers KIND: noreply late badcrc noise wrongaddr none
-  late ADDR MS             how late a late reply comes, in ms
+  fault ADDR KIND [N]      every Nth reply suffers KIND: noreply late badcrc noise wrongaddr
+                           flood trickle falsestarts short double none
+  late ADDR MS             how late a late reply comes, in ms (and how long a flood,
+                           a trickle or false starts go on)
   reg ADDR R [V]           read configuration register R, or write V into it
   restart ADDR             restart the module (new register settings take effect)
   pulse PERIOD|off         count the inputs of all modules through 0..15, e.g. pulse 500ms
@@ -145,7 +147,8 @@ std::string Console::Execute(const std::string& line) {
         const auto f = FaultOfName(w[2]);
         const auto every = w.size() == 4 ? number(3, 1'000'000) : std::optional<unsigned long>(1);
         if (!f || !every || *every == 0)
-            return "fault wants KIND [N]: noreply late badcrc noise wrongaddr none\n";
+            return "fault wants KIND [N]: noreply late badcrc noise wrongaddr flood trickle "
+                   "falsestarts short double none\n";
         m->SetFault(*f, static_cast<int>(*every));
         return "";
     }

@@ -61,7 +61,7 @@ struct VirtualBus::Impl {
     std::vector<std::unique_ptr<VirtualModule>> modules;
     std::unique_ptr<UdpEndpoint> udp;
     std::unique_ptr<PtyLine> pty;
-    std::vector<std::pair<std::string, std::string>> links; // link name, device
+    std::vector<std::unique_ptr<dxports::OwnedLink>> links;
     std::chrono::milliseconds pulsePeriod{0};
     TimePoint nextPulse;
     uint8_t pulsePattern = 0;
@@ -88,8 +88,7 @@ struct VirtualBus::Impl {
         stop = true;
         Wake();
         thread.join();
-        for (const auto& [name, device] : links)
-            if (dxports::LinkedDevice(name) == device) dxports::UnlinkPort(name);
+        links.clear(); // each removes its link and its owner record
     }
 
     void Wake() {
@@ -201,9 +200,10 @@ void VirtualBus::Impl::Answer(VirtualModule& m, const ScannedRequest& r, TimePoi
     // The module carries the request out in any case; a fault hits only its reply.
     const Reply reply = m.Handle(r.request);
     const Fault fault = m.TakeReplyFault();
-    if (fault == Fault::NoReply) return;
     if (fault == Fault::LateReply) due += m.LateDelay();
-    outgoing.push_back(Outgoing{due, toPty, to, EncodeReply(r, r.request.address, reply, fault)});
+    // A stream (flood, trickle, false starts) lasts as long as a late reply is late.
+    for (auto& piece : ReplyPieces(r, r.request.address, reply, fault, m.LateDelay()))
+        outgoing.push_back(Outgoing{due + piece.after, toPty, to, std::move(piece.bytes)});
 }
 
 void VirtualBus::Impl::SendDue(TimePoint now) {
@@ -276,10 +276,16 @@ std::string VirtualBus::ServePty() {
 void VirtualBus::LinkComPort(unsigned n) {
     const std::string device = ServePty();
     const std::string name = dxports::ComPortName(n);
-    if (const auto ec = dxports::LinkPort(name, device))
-        throw std::system_error(ec, "cannot link " + name + " to " + device);
+    // Links left by a virtual module that was killed go first: they lead to numbers
+    // the kernel gives to other terminals.
+    dxports::RemoveStaleLinks();
+    std::unique_ptr<dxports::OwnedLink> link;
+    if (const auto ec = dxports::OwnedLink::Make(name, device, link))
+        throw std::system_error(ec, ec == std::errc::device_or_resource_busy
+                                        ? name + " belongs to another running virtual module"
+                                        : "cannot link " + name + " to " + device);
     std::lock_guard lock(impl_->mutex);
-    impl_->links.emplace_back(name, device);
+    impl_->links.push_back(std::move(link));
 }
 
 void VirtualBus::PulseInputs(std::chrono::milliseconds period) {

@@ -51,8 +51,10 @@ class VirtualBus {
     std::string ServePty();
 
     // Makes COM<n> stand for the pseudo-terminal (opening it first when needed) in the
-    // per-user ports folder; the link is removed when the bus ends. Throws
-    // std::system_error when the link cannot be made.
+    // per-user ports folder, with a record of this process as its owner (see
+    // dxports::OwnedLink), after removing links whose owners have ended; the link is
+    // removed when the bus ends. Throws std::system_error when the link cannot be made
+    // (EBUSY: a running virtual module holds that number).
     void LinkComPort(unsigned n);
 
     // Drives the physical inputs of every module through the sixteen patterns 0..15,

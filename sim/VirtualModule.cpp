@@ -16,8 +16,9 @@ constexpr uint8_t kSpeedCodeMax = 8;
 constexpr uint8_t kParityMax = 2;         // 0 even, 1 odd, 2 none
 constexpr uint16_t kModbusFirmware = 300; // Modbus RTU came with firmware 3.00
 
-constexpr std::array<const char*, 6> kFaultNames{"none",   "noreply", "late",
-                                                 "badcrc", "noise",   "wrongaddr"};
+constexpr std::array<const char*, 11> kFaultNames{"none",        "noreply",   "late",  "badcrc",
+                                                  "noise",       "wrongaddr", "flood", "trickle",
+                                                  "falsestarts", "short",     "double"};
 
 Reply Refused(uint8_t status) {
     return Reply{status, {}};

@@ -23,9 +23,17 @@ enum class Fault {
     BadCrc,       // the reply's CRC is wrong
     Noise,        // stray bytes come before the reply
     WrongAddress, // the reply names another address than the one asked
+    // Lines that do not fall silent; each goes on for the late delay.
+    Flood,       // no reply; false starts of long replies, as fast as the line takes them
+    Trickle,     // no reply; one byte every 20 ms
+    FalseStarts, // false starts every 2 ms, the reply among them after the fourth
+    ShortReply,  // the reply cut short: QLink-2 its first 8 bytes; Modbus RTU without its
+                 // data (n = 0 or 2) but with a good CRC and the right echo
+    DoubleReply, // the reply twice, back to back
 };
 
-// "none", "noreply", "late", "badcrc", "noise", "wrongaddr"; and back.
+// "none", "noreply", "late", "badcrc", "noise", "wrongaddr", "flood", "trickle",
+// "falsestarts", "short", "double"; and back.
 const char* FaultName(Fault fault);
 std::optional<Fault> FaultOfName(std::string_view name);
 

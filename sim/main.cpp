@@ -80,6 +80,8 @@ int Run(const dxsim::Options& o) {
             if (f.address == m->ActiveAddress()) m->SetFault(f.fault, f.everyNth);
         if (o.lateDelay) m->SetLateDelay(*o.lateDelay);
     }
+    for (const auto& name : dxports::RemoveStaleLinks())
+        std::cout << name << ": removed the link of a virtual module that was killed\n";
     for (dxsim::VirtualModule* m : bus.Modules())
         std::cout << dxsim::Console::Describe(*m);
     // Each line is served before it is reported: a script that reads the report must

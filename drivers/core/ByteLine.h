@@ -28,8 +28,14 @@ class ByteLine {
     virtual ReadResult Read(std::span<uint8_t> into, const Deadline& deadline) = 0;
 
     // Drops whatever arrived and was not read: left-overs of an earlier exchange
-    // must never be taken for the reply to the next one.
+    // must never be taken for the reply to the next one. Bounded: on a line that never
+    // falls silent it drops a good share and returns, and the exchange skips the rest.
     virtual void DiscardInput() = 0;
+
+    // The clock the exchanges measure their time-out on: the monotonic clock for a
+    // real line. A line played in a test may run a clock of its own, so that a line
+    // that never falls silent can be tried without waiting for it.
+    virtual Clock::time_point Now() const { return Clock::now(); }
 };
 
 } // namespace dxdrv

@@ -13,7 +13,8 @@ class Deadline {
     explicit Deadline(std::chrono::milliseconds span) : end_(Clock::now() + span) {}
     explicit Deadline(Clock::time_point end) : end_(end) {}
 
-    bool Passed() const { return Clock::now() >= end_; }
+    bool Passed() const { return PassedAt(Clock::now()); }
+    bool PassedAt(Clock::time_point now) const { return now >= end_; }
     Clock::time_point End() const { return end_; }
 
     // What is left, rounded up to whole ms so that a wait never ends just before

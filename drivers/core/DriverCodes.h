@@ -27,9 +27,11 @@ inline constexpr uint32_t PortSetupFailed = 35;  // the port refused the line se
 inline constexpr uint32_t PortOpenFailed = 36;   // any other reason
 inline constexpr uint32_t LineWriteFailed = 37;
 inline constexpr uint32_t LineReadFailed = 38;
+inline constexpr uint32_t PortOwnerEnded = 39; // the COM link's virtual module has ended
 // Replies
 inline constexpr uint32_t Timeout = 40;        // nothing came back in time
 inline constexpr uint32_t TimeoutGarbled = 41; // only damaged or foreign frames came back
+inline constexpr uint32_t BadReplyLength = 42; // a checked reply without its four data bytes
 // Modbus exception replies, by exception code
 inline constexpr uint32_t ModbusIllegalFunction = 45;
 inline constexpr uint32_t ModbusIllegalAddress = 46;

@@ -16,6 +16,9 @@ struct FoundReply {
     size_t size = 0;      // with the CRC; 0 while there is none
     size_t kept = 0;      // what goes on to the program: without the echo and the CRC
     bool foreign = false; // a whole, checked frame that was not ours was passed over
+    // While there is none: how many leading bytes can start no reply whatever comes
+    // after them, so that a caller may drop them and never look at them again.
+    size_t settled = 0;
 };
 
 // Looks through the bytes for the reply to `request` (a frame without its CRC): from
@@ -29,7 +32,7 @@ FoundReply FindModbusReply(std::span<const uint8_t> bytes, std::span<const uint8
 
 class ModbusLine {
   public:
-    explicit ModbusLine(ByteLine& line) : line_(line), lastActivity_(Clock::now()) {}
+    explicit ModbusLine(ByteLine& line) : line_(line), lastActivity_(line.Now()) {}
 
     // The speed decides the silence kept before each frame.
     void SetSpeed(uint32_t baud) { baud_ = baud; }
@@ -38,6 +41,8 @@ class ModbusLine {
     // its CRC and reads until a reply is complete by its length field (never waiting
     // out the time-out for it). Gives 0 and the reply without the echo of the
     // request's CRC and its own CRC, Timeout, TimeoutGarbled or the line's own code.
+    // Ends by the time-out whatever the line delivers: the deadline is checked before
+    // every read, also while bytes keep coming.
     uint32_t Exchange(std::span<const uint8_t> request, std::chrono::milliseconds timeout,
                       std::vector<uint8_t>& reply);
 

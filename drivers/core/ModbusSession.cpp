@@ -75,7 +75,17 @@ uint32_t ModbusSession::SendModbus(const uint32_t* request, uint32_t count, uint
     std::vector<uint8_t> reply;
     const uint32_t c = modbus_.Exchange(bytes, std::chrono::milliseconds(config_.timeMs), reply);
     if (c != code::Ok) return *status = c;
+    return TakeModbusReply(reply, raw, status);
+}
+
+uint32_t TakeModbusReply(const std::vector<uint8_t>& reply, uint32_t* raw, uint32_t* status) {
+    if (reply.size() < 3) return *status = code::TimeoutGarbled; // the exchange never gives one
     if (reply[1] & dxwire::kModbusExceptionFlag) return *status = CodeOfModbusException(reply[2]);
+    // A reply whose CRC and echo hold but whose length is not ours (n = 0 or 2, say)
+    // carries no D1..D4: passed on, it would read as a value the module never sent.
+    const size_t n = size_t{reply[2]} * 256 + reply[3];
+    if (n != dxwire::kModbusReplyData || reply.size() != dxwire::kModbusReplyHeader + n)
+        return *status = code::BadReplyLength;
     // The reply goes over as it came, one byte per word, without the echo of the
     // request's CRC (checked already) and its own CRC: the program reads the length
     // from words 2 and 3 and the data from word 7 on.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ModbusExchange.h"
 #include "SerialLine.h"
@@ -26,5 +27,11 @@ class ModbusSession : public Session {
 
 // The driver code of a Modbus exception code.
 uint32_t CodeOfModbusException(uint8_t exception);
+
+// Hands a reply as the exchange found it (without the echo and the CRC) to the
+// program: one byte per word into raw, the module's status into status. A function
+// 69 reply whose length field is not 4 gives BadReplyLength and hands nothing over;
+// an exception reply gives its code.
+uint32_t TakeModbusReply(const std::vector<uint8_t>& reply, uint32_t* raw, uint32_t* status);
 
 } // namespace dxdrv

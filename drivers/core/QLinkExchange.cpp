@@ -8,7 +8,7 @@ namespace dxdrv {
 
 uint32_t QLinkExchange(ByteLine& line, const dxwire::QLinkFrame& request,
                        std::chrono::milliseconds timeout, dxwire::QLinkFrame& reply) {
-    const Deadline deadline(timeout);
+    const Deadline deadline(line.Now() + timeout);
     line.DiscardInput();
     const auto frame = dxwire::EncodeQLink(request);
     // A reply must echo this request's CRC: a late reply to an earlier, different
@@ -22,6 +22,10 @@ uint32_t QLinkExchange(ByteLine& line, const dxwire::QLinkFrame& request,
     size_t heard = 0;
     std::array<uint8_t, 512> chunk{};
     while (true) {
+        // The deadline is checked before every read, not only when a read brings
+        // nothing: a line that never falls silent (a flood, a stream of false starts,
+        // an endless echo) always has bytes to read, and must not hold us past it.
+        if (deadline.PassedAt(line.Now())) return heard > 0 ? code::TimeoutGarbled : code::Timeout;
         const ReadResult r = line.Read(chunk, deadline);
         if (r.code != code::Ok) return r.code;
         if (r.bytes == 0) return heard > 0 ? code::TimeoutGarbled : code::Timeout;

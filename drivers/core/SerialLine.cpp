@@ -77,12 +77,17 @@ uint32_t SerialLine::Open(const std::filesystem::path& device, std::unique_ptr<S
     // keeps out every later open() but root's.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return code::PortBusy;
     ::ioctl(fd, TIOCEXCL);
+    opened->restore_ = ::tcgetattr(fd, &opened->found_) == 0;
     if (const uint32_t c = opened->Configure({}); c != code::Ok) return c;
     line = std::move(opened);
     return code::Ok;
 }
 
 SerialLine::~SerialLine() {
+    // The port goes back to the settings it had (echo, canonical mode, speed, parity):
+    // whoever uses it next, a terminal program or a shell, finds it as it was. At
+    // once, not after the output drains: a stalled adapter must not hold the close.
+    if (restore_) ::tcsetattr(fd_, TCSANOW, &found_);
     // The exclusive flag outlives this descriptor when someone else (the virtual
     // module, say) still holds the device open: clear it, or the next open fails.
     ::ioctl(fd_, TIOCNXCL);
@@ -170,9 +175,10 @@ ReadResult SerialLine::Read(std::span<uint8_t> into, const Deadline& deadline) {
 void SerialLine::DiscardInput() {
     ::tcflush(fd_, TCIFLUSH);
     // Bytes still on their way through the kernel's buffers escape tcflush on some
-    // devices (pseudo-terminals among them): read them away too.
+    // devices (pseudo-terminals among them): read them away too. The bound keeps a line
+    // that never falls silent from holding us here; the exchange skips what is left.
     uint8_t sink[256];
-    while (::read(fd_, sink, sizeof sink) > 0) {
+    for (int i = 0; i < 64 && ::read(fd_, sink, sizeof sink) > 0; ++i) {
     }
 }
 

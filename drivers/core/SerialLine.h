@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <termios.h>
 
 #include "ByteLine.h"
 
@@ -21,7 +22,8 @@ class SerialLine : public ByteLine {
   public:
     // Opens and locks the device and sets it raw at 9600 Bd, 8N1. Gives 0 and the
     // line, or the driver code that tells the user why not (missing, busy, no
-    // permission, not a serial port).
+    // permission, not a serial port). The settings the port had are kept and given
+    // back when the line closes: the terminal is left as it was found.
     static uint32_t Open(const std::filesystem::path& device, std::unique_ptr<SerialLine>& line);
 
     ~SerialLine() override;
@@ -38,6 +40,8 @@ class SerialLine : public ByteLine {
   private:
     explicit SerialLine(int fd) : fd_(fd) {}
     int fd_;
+    bool restore_ = false;
+    termios found_{}; // the port's settings before we set it up
 };
 
 // True when the speed is one a serial port can be set to.

@@ -13,8 +13,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace dxports {
 
@@ -39,5 +41,39 @@ std::error_code UnlinkPort(const std::string& name);
 inline std::string ComPortName(unsigned n) {
     return "COM" + std::to_string(n);
 }
+
+// Links that a process makes for as long as it lives (the virtual module's COM links).
+// A pseudo-terminal's number is given to the next pseudo-terminal once its owner is
+// gone, so a link left behind by a killed owner would lead to somebody else's
+// terminal. Beside such a link lies its owner record, ".COM<n>.owner": the owner's
+// process id and the device linked, in a file the owner holds locked (flock) as long
+// as it lives. The kernel drops the lock with the process, however it ends, so a link
+// whose record nobody holds, and which still points where the record says, is stale.
+class OwnedLink {
+  public:
+    // Records this process as the owner and makes the link, replacing a stale one.
+    // Fails with EBUSY when a live owner holds the name.
+    static std::error_code Make(const std::string& name, const std::filesystem::path& device,
+                                std::unique_ptr<OwnedLink>& link);
+    ~OwnedLink(); // removes the link (if it still points at our device) and the record
+    OwnedLink(const OwnedLink&) = delete;
+    OwnedLink& operator=(const OwnedLink&) = delete;
+
+  private:
+    OwnedLink(std::string name, std::filesystem::path device, int lockFd);
+    std::string name_;
+    std::filesystem::path device_;
+    int lockFd_;
+};
+
+enum class LinkOwner {
+    None,  // no record: a link a person made, or no link
+    Alive, // the owner still runs
+    Ended, // the owner has ended and the link still points where it left it: stale
+};
+LinkOwner OwnerOfLink(const std::string& name);
+
+// Removes every stale link in the ports folder, with its record; gives their names.
+std::vector<std::string> RemoveStaleLinks();
 
 } // namespace dxports

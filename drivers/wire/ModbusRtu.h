@@ -24,6 +24,9 @@ inline constexpr size_t kModbusRequestCheckSize = 2; // the echo, after the data
 inline constexpr size_t kModbusExceptionSize = 5;
 // An RTU frame holds at most 256 bytes: 8 + n + 2 (echo) + 2 (CRC).
 inline constexpr size_t kModbusMaxReplyData = 244;
+// Our function 69 replies carry exactly D1..D4 after the header: n is always 4. Any
+// other n is a damaged reply, however good its CRC: it must never give a value.
+inline constexpr size_t kModbusReplyData = 4;
 
 // Appends the CRC, low byte first.
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> body);

@@ -67,6 +67,16 @@ TEST_F(ModbusDriver, TakesOnlyTheRightReply) {
         {"only a bad CRC", {{damaged}}, code::TimeoutGarbled},
         {"only the echo of the request", {{kRequestFrame}}, code::Timeout},
         {"silence", {}, code::Timeout},
+        // CRC and echo hold, but the data are missing: never a value.
+        {"a reply without data (n = 0)",
+         {{ModbusReply(5, 102, 0, 0, {}, kRegister63ModbusCrc)}},
+         code::BadReplyLength},
+        {"a reply with half its data (n = 2)",
+         {{ModbusReply(5, 102, 0, 0, {63, 63}, kRegister63ModbusCrc)}},
+         code::BadReplyLength},
+        {"a reply with too much data (n = 6)",
+         {{ModbusReply(5, 102, 0, 0, {63, 63, 0x12, 0, 7, 7}, kRegister63ModbusCrc)}},
+         code::BadReplyLength},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +107,15 @@ TEST_F(ModbusDriver, ExceptionHasCodeAndText) {
     ASSERT_EQ(t.Status, code::ModbusIllegalAddress);
     EXPECT_EQ(dx::StatusMessage(kModbus, t.Status),
               "modul odmítl požadavek Modbus: chybná adresa dat (výjimka 2)");
+}
+
+TEST_F(ModbusDriver, ShortReplyHasCodeAndText) {
+    peer->Serve(kRequestFrame.size(), {{ModbusReply(5, 102, 0, 0, {}, kRegister63ModbusCrc)}});
+    dx::TTransaction t = ReadRegister63();
+    driver->Transact(t);
+    ASSERT_EQ(t.Status, code::BadReplyLength);
+    EXPECT_EQ(dx::StatusMessage(kModbus, t.Status),
+              "chybná délka odpovědi Modbus: modul neposlal čtyři datové bajty");
 }
 
 TEST_F(ModbusDriver, LineSettingsReachThePort) {

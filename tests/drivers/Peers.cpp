@@ -15,6 +15,30 @@ namespace drvtest {
 namespace {
 
 constexpr int kRequestWaitMs = 3000;
+// A babble ends on its own after this long: far beyond any time-out the tests use.
+constexpr auto kBabbleSafetyStop = std::chrono::seconds(5);
+
+// Sends the babble until told to stop or the safety stop; true when told to stop.
+// `send` gives false when the line has no room just now (that piece is dropped).
+template <typename Send>
+bool RunBabble(const Babble& babble, const Bytes& request, const std::atomic<bool>& stop,
+               Send send) {
+    Bytes bytes;
+    for (int i = 0; i < babble.copies; ++i) {
+        const Bytes& one = babble.pattern.empty() ? request : babble.pattern;
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    const auto until = Clock::now() + kBabbleSafetyStop;
+    while (!stop) {
+        if (Clock::now() >= until) return false;
+        send(bytes);
+        if (babble.every.count() > 0)
+            std::this_thread::sleep_for(babble.every);
+        else
+            std::this_thread::yield();
+    }
+    return true;
+}
 
 sockaddr_in Loopback(uint16_t port) {
     sockaddr_in a{};
@@ -85,6 +109,39 @@ void PtyPeer::Serve(size_t requestSize, std::vector<Piece> reply) {
     });
 }
 
+void PtyPeer::StartBabble(size_t requestSize, Babble babble) {
+    if (worker_.joinable()) worker_.join();
+    heard_ = {};
+    stop_ = false;
+    stillGoing_ = false;
+    worker_ = std::thread([this, requestSize, babble = std::move(babble)] {
+        const auto until = Clock::now() + std::chrono::milliseconds(kRequestWaitMs);
+        while (heard_.request.size() < requestSize && Clock::now() < until && !stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            uint8_t b[256];
+            const ssize_t n =
+                ::read(master_, b, std::min(sizeof b, requestSize - heard_.request.size()));
+            if (n > 0) heard_.request.insert(heard_.request.end(), b, b + n);
+        }
+        if (heard_.request.size() < requestSize) return;
+        // Never blocking: a driver that has stopped reading must not hold the babble
+        // (and with it the test's stop); what finds no room is dropped.
+        const int flags = ::fcntl(master_, F_GETFL);
+        ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        stillGoing_ = RunBabble(babble, heard_.request, stop_, [this](const Bytes& bytes) {
+            [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        });
+        ::fcntl(master_, F_SETFL, flags);
+    });
+}
+
+bool PtyPeer::StopBabble() {
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
+    return stillGoing_;
+}
+
 Heard PtyPeer::Wait() {
     if (worker_.joinable()) worker_.join();
     return heard_;
@@ -118,6 +175,35 @@ void UdpPeer::Serve(size_t requestSize, std::vector<Piece> reply) {
                      reinterpret_cast<sockaddr*>(&from), size);
         }
     });
+}
+
+void UdpPeer::StartBabble(size_t requestSize, Babble babble) {
+    if (worker_.joinable()) worker_.join();
+    heard_ = {};
+    stop_ = false;
+    stillGoing_ = false;
+    worker_ = std::thread([this, requestSize, babble = std::move(babble)] {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, kRequestWaitMs) <= 0) return;
+        uint8_t b[512];
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd_, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (n <= 0) return;
+        heard_.request.assign(b, b + n);
+        if (heard_.request.size() != requestSize) return;
+        stillGoing_ = RunBabble(babble, heard_.request, stop_, [&](const Bytes& bytes) {
+            ::sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT,
+                     reinterpret_cast<sockaddr*>(&from), size);
+        });
+    });
+}
+
+bool UdpPeer::StopBabble() {
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
+    return stillGoing_;
 }
 
 Heard UdpPeer::Wait() {

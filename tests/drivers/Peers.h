@@ -4,6 +4,7 @@
 // blocks the test's thread meanwhile).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,17 @@ struct Piece {
 struct Heard {
     Bytes request;
     Clock::time_point firstByte{}; // when the request's first byte arrived
+};
+
+// A line that never falls silent: after the request, the peer sends `copies` of
+// `pattern` (or, with an empty pattern, of the request itself: an endless echo) again
+// and again, one `every` (0: as fast as the line takes them, so that bytes are always
+// waiting to be read), until told to stop. A safety stop ends it after a few seconds,
+// so that a driver that waits for silence makes the test fail instead of hanging it.
+struct Babble {
+    Bytes pattern;
+    int copies = 1;
+    std::chrono::milliseconds every{0};
 };
 
 class PtyPeer {
@@ -47,8 +59,15 @@ class PtyPeer {
 
     void Write(const Bytes& bytes);
 
+    // In the background: reads `requestSize` bytes, then babbles.
+    void StartBabble(size_t requestSize, Babble babble);
+    // Stops the babble; true when it was still going (no safety stop yet).
+    bool StopBabble();
+
   private:
     int master_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> stillGoing_{false};
     std::string slave_;
     std::thread worker_;
     Heard heard_;
@@ -68,8 +87,14 @@ class UdpPeer {
     void Serve(size_t requestSize, std::vector<Piece> reply);
     Heard Wait();
 
+    // In the background: reads one datagram, then babbles back, a datagram each time.
+    void StartBabble(size_t requestSize, Babble babble);
+    bool StopBabble();
+
   private:
     int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> stillGoing_{false};
     uint16_t port_ = 0;
     std::thread worker_;
     Heard heard_;

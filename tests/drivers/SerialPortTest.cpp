@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "ComPortMap.h"
@@ -78,6 +79,43 @@ TEST_P(SerialPort, OneLineOpenedTwiceIsBusyUntilClosed) {
     ASSERT_EQ(init(&second, 6), 0u); // _Done let go of the port and its lock
     EXPECT_EQ(done(&second), 0u);
     EXPECT_EQ(done(&second), code::BadHandle);
+}
+
+TEST_P(SerialPort, LeavesTheTerminalAsItFoundIt) {
+    PtyPeer peer(8);
+    const int tty = ::open(peer.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    // A terminal as a shell leaves it: echo, canonical input, output processing, at a
+    // speed and with a control character unlike any the drivers set.
+    termios before{};
+    ASSERT_EQ(::tcgetattr(tty, &before), 0);
+    before.c_lflag |= ECHO | ICANON | ISIG;
+    before.c_iflag |= ICRNL;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_cc[VMIN] = 1;
+    before.c_cc[VEOF] = 4;
+    ASSERT_EQ(::cfsetspeed(&before, B4800), 0);
+    ASSERT_EQ(::tcsetattr(tty, TCSANOW, &before), 0);
+    ASSERT_EQ(::tcgetattr(tty, &before), 0);
+    {
+        Bound driver(GetParam(), 8);
+        ASSERT_EQ(driver.code, 0u);
+        ASSERT_EQ(driver.Configure(19200, 50, 2), 0u);
+        termios during{};
+        ASSERT_EQ(::tcgetattr(tty, &during), 0);
+        EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u); // the drivers' own set-up: raw
+    }                                                    // _Done
+    termios after{};
+    ASSERT_EQ(::tcgetattr(tty, &after), 0);
+    ::close(tty);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(::cfgetispeed(&after), ::cfgetispeed(&before));
+    EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+    for (size_t i = 0; i < NCCS; ++i)
+        EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << "control character " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SerialPort, ::testing::Values(kSerial, kModbus),

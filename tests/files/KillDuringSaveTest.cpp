@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <random>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -52,7 +54,10 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeVersion) {
     const std::string bytesB = dxtest::ReadFile(file);
     ASSERT_NE(bytesA, bytesB);
 
-    constexpr int kKills = 150;
+    // DX_KILLS asks for a longer run once (1,000 kills for the record); the suite's run
+    // stays short.
+    const char* asked = std::getenv("DX_KILLS");
+    const int kKills = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 150;
     std::mt19937 random(8);
     std::uniform_int_distribution<int> waitMicros(0, 12'000);
     int killedMidway = 0;
@@ -80,6 +85,8 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeVersion) {
     }
     // Some kills must have hit a save in the middle, or the test proved nothing.
     EXPECT_GT(killedMidway, 0);
+    std::cout << kKills << " kills, " << killedMidway
+              << " of them left a killed save's temporary file\n";
     ASSERT_TRUE(dx::SaveSettings(&a, file).ok());
     EXPECT_EQ(dxtest::ReadFile(file), bytesA);
     EXPECT_EQ(TempFilesBeside(file), 0);

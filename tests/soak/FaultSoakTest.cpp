@@ -61,6 +61,31 @@ TEST_P(FaultSoak, LateRepliesNeverTakenForALaterRequest) {
     EXPECT_EQ(f.byFault.at("late").rightCode, f.byFault.at("late").injected);
 }
 
+// Lines that do not fall silent (a flood, a trickle, false starts), a reply cut short
+// or without its data, a reply sent twice: every transaction ends within its time-out
+// plus the margin, and none of them gives a wrong value.
+TEST_P(FaultSoak, HostileLinesEndInTimeAndNeverGiveAWrongValue) {
+    auto o = ShortRun(
+        {Fault::Flood, Fault::Trickle, Fault::FalseStarts, Fault::ShortReply, Fault::DoubleReply});
+    o.transactions = 200;
+    o.faultEvery = 5; // 40 damaged replies, 8 of each kind
+    const auto f = dxsoak::RunSoak(GetParam(), o);
+    SCOPED_TRACE(dxsoak::FormatFigures(GetParam(), o, f));
+    ASSERT_EQ(f.setupError, 0u);
+    EXPECT_EQ(f.wrongValues, 0);
+    EXPECT_EQ(f.outlived, 0);
+    for (const char* fault : {"flood", "trickle", "short"}) {
+        const auto& ff = f.byFault.at(fault);
+        EXPECT_EQ(ff.rightCode, ff.injected) << fault;
+    }
+    // The reply among false starts and the doubled reply are each seen through.
+    for (const char* fault : {"falsestarts", "double"}) {
+        const auto& ff = f.byFault.at(fault);
+        EXPECT_EQ(ff.seenThrough, ff.injected) << fault;
+    }
+    EXPECT_EQ(f.failedOtherCode, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, FaultSoak,
                          testing::Values(SoakLine::Udp, SoakLine::SerialQLink,
                                          SoakLine::SerialModbus),
