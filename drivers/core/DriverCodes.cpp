@@ -72,6 +72,8 @@ constexpr PortText kPortTexts[] = {
     {code::PortNoPermission, "k portu %p nemáte přístup; %d"},
     {code::PortNotSerial, "zařízení portu %p není sériový port"},
     {code::PortOpenFailed, "port %p nelze otevřít"},
+    {code::PortOwnerEnded,
+     "port %p patří ukončenému virtuálnímu modulu; spusťte jej znovu nebo zvolte jiný port"},
 };
 constexpr const char* kBusyNamed = "port %p používá jiný program: %d; ukončete jej";
 constexpr const char* kBusyHere = "port %p už používá tento program (jiné připojení)";

@@ -54,8 +54,13 @@ void TellPortFailure(uint32_t c, uint32_t comPort, const std::filesystem::path& 
 uint32_t OpenComPort(uint32_t comPort, std::unique_ptr<SerialLine>& line) {
     // A link left by a virtual module that was killed leads to a pseudo-terminal
     // number the kernel may have given to somebody else's terminal since.
-    if (dxports::OwnerOfLink(dxports::ComPortName(comPort)) == dxports::LinkOwner::Ended)
+    // Its text names the port only: the device the link leads to is no longer its own.
+    if (dxports::OwnerOfLink(dxports::ComPortName(comPort)) == dxports::LinkOwner::Ended) {
+        PortFailure f;
+        f.comPort = comPort;
+        SetFailureText(code::PortOwnerEnded, PortFailureText(code::PortOwnerEnded, f));
         return code::PortOwnerEnded;
+    }
     const auto device = dxports::DeviceForComPort(comPort);
     if (device.empty()) {
         TellPortFailure(code::PortNotMapped, comPort, device, {});

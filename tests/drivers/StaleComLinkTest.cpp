@@ -88,8 +88,9 @@ TEST_F(DriverTest, LinkOfAKilledVirtualModuleIsRefused) {
         Bound driver(kind, kKilledPort);
         EXPECT_EQ(driver.code, code::PortOwnerEnded);
         EXPECT_EQ(dx::StatusMessage(kind, driver.code),
-                  "port COM patří ukončenému virtuálnímu modulu; spusťte jej znovu nebo zvolte "
-                  "jiný port");
+                  "port COM" + std::to_string(kKilledPort) +
+                      " patří ukončenému virtuálnímu modulu; spusťte jej znovu nebo zvolte "
+                      "jiný port");
     }
     if (taken >= 0) { // nothing reached the terminal that now has that number
         uint8_t b[64];
