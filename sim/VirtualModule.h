@@ -131,6 +131,10 @@ class VirtualModule {
     void SetFault(Fault fault, int everyNth = 1);
     Fault CurrentFault() const;
     int FaultEvery() const;
+    // A stuck register acknowledges a write (command 103) but keeps its value, as a
+    // failing memory cell would: the read-back after the write finds the old value.
+    void SetStuckRegister(uint8_t r, bool stuck = true);
+
     // How late a late reply comes; 1500 ms unless set, beyond the serial drivers'
     // time-outs (500 and 1000 ms) and the smallest UDP time-out (1000 ms).
     void SetLateDelay(std::chrono::milliseconds delay);
@@ -161,6 +165,7 @@ class VirtualModule {
 
     mutable std::mutex mutex_;
     std::array<uint8_t, 256> registers_{};
+    std::array<bool, 256> stuck_{};
     ActiveSettings active_;
     uint8_t physicalInputs_ = 0;
     // Mutable: the validity period runs out on its own, also while someone only looks.
