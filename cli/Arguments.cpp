@@ -12,11 +12,11 @@
 #include "HelpText.h"
 #include "IniInteger.h"
 #include "LineSettings.h"
+#include "ProgramVersion.h"
 
 namespace dx::cli {
 namespace {
 
-constexpr const char* kVersion = "dx61x 3.00";
 constexpr unsigned kMaxComPort = 255;
 constexpr int64_t kMinWatchMs = 10;
 constexpr int64_t kMaxWatchMs = 3'600'000;
@@ -95,7 +95,7 @@ uint8_t TakeByte(const std::string& name, const std::string& text) {
 Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"dx61x", "dx61x"};
     app.formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return kHelpText; });
-    app.set_version_flag("--version", kVersion);
+    app.set_version_flag("--version", VersionText("dx61x"));
     app.require_subcommand(1);
     app.fallthrough();
 
@@ -159,7 +159,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         out << kHelpText;
         return kExitDone;
     } catch (const CLI::CallForVersion&) {
-        out << kVersion << "\n";
+        out << VersionText("dx61x");
         return kExitDone;
     } catch (const CLI::ParseError& e) {
         const std::vector<std::string> left = app.remaining();

@@ -289,7 +289,7 @@ TEST(ToolArguments, HelpAndVersion) {
     EXPECT_NE(help.out.find("Návratové kódy"), std::string::npos);
     const ToolRun version = RunTool({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "dx61x 3.00\n");
+    EXPECT_EQ(version.out.rfind("dx61x (W_DX610) 3.00\n", 0), 0u) << version.out;
 }
 
 // Without connection options the program's settings file names the connection, found
