@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +26,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the program once with its output to /dev/null; gives the wall time in ms.
-double RunOnce(const std::vector<std::string>& args) {
+struct Run {
+    double wallMs = 0;
+    double cpuMs = 0; // user + system time of the child
+};
+
+double Ms(const timeval& t) {
+    return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
+}
+
+// Runs the program once with its output to /dev/null.
+Run RunOnce(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -41,14 +51,15 @@ double RunOnce(const std::vector<std::string>& args) {
         std::exit(1);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s ended with %d\n", argv[0], status);
         std::exit(1);
     }
-    return ms;
+    return {ms, Ms(usage.ru_utime) + Ms(usage.ru_stime)};
 }
 
 struct Figures {
@@ -75,7 +86,12 @@ int main(int argc, char** argv) {
     dxsim::VirtualBus bus;
     bus.AddModule({.address = 1, .model = 610});
     const std::string port = std::to_string(bus.ServeUdp());
-    const std::string settings = "/dev/null"; // an empty settings file: the options alone
+    // An empty settings file: the options alone name the connection.
+    char settingsName[] = "/tmp/dx61x-bench-XXXXXX";
+    const int settingsFd = ::mkstemp(settingsName);
+    if (settingsFd < 0) return 1;
+    ::close(settingsFd);
+    const std::string settings = settingsName;
     const std::vector<std::string> tool = {DX_CLI_PATH, "--settings", settings, "--lan",
                                            "127.0.0.1:" + port, "inputs"};
     const std::vector<std::string> hello = {DX_HELLO_PATH};
@@ -91,12 +107,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> toolMs, helloMs, exchangeMs;
+    std::vector<double> toolMs, helloMs, exchangeMs, toolCpu, helloCpu;
     for (int i = 0; i < 10; ++i) // warm the caches of both programs
         RunOnce(tool), RunOnce(hello);
     for (int i = 0; i < runs; ++i) {
-        toolMs.push_back(RunOnce(tool));
-        helloMs.push_back(RunOnce(hello));
+        const Run t = RunOnce(tool), h = RunOnce(hello);
+        toolMs.push_back(t.wallMs);
+        toolCpu.push_back(t.cpuMs);
+        helloMs.push_back(h.wallMs);
+        helloCpu.push_back(h.cpuMs);
         uint8_t bits = 0;
         const auto start = Clock::now();
         if (!dx::ops::ReadInputs(line.link(), bits).ok()) return 1;
@@ -111,5 +130,12 @@ int main(int argc, char** argv) {
     Print("one exchange, LAN driver, in-process", e);
     std::printf("%-44s %9.3f\n", "tool's cost above start + exchange (median)",
                 t.median - h.median - e.median);
+    // CPU time is what the tool itself spends; the wall time also holds the waits for a
+    // core, which a loaded machine makes long.
+    const Figures tc = Of(toolCpu), hc = Of(helloCpu);
+    Print("CPU (user + system): dx61x process", tc);
+    Print("CPU (user + system): static hello", hc);
+    std::printf("%-44s %9.3f\n", "tool's CPU above hello (median)", tc.median - hc.median);
+    ::unlink(settingsName);
     return 0;
 }
