@@ -312,6 +312,21 @@ TEST(ToolSettings, WithoutOptionsTheProgramsSettingsFileIsUsed) {
     EXPECT_EQ(r.out, "Připojen modul   DX-614   v.3.00\n");
 }
 
+// Modbus is offered from firmware 3.00 on, as the communication dialog offers it.
+TEST(ToolConfig, ModbusIsRefusedForAnOlderFirmwareBeforeAnythingIsWritten) {
+    TempDir dir;
+    dxsim::VirtualBus bus;
+    dxsim::VirtualModule& module = bus.AddModule({.address = 1, .firmware = 299});
+    WriteFile(dir / "empty.ini", "");
+    const ToolRun r = RunTool({"--settings", (dir / "empty.ini").string(), "--lan",
+                               "127.0.0.1:" + std::to_string(bus.ServeUdp()), "config", "set",
+                               "protocol=modbus"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Modbus"), std::string::npos) << r.err;
+    EXPECT_EQ(module.Requests(), 3u); // the identification only
+    EXPECT_EQ(module.Register(dx::reg::Protocol), 0);
+}
+
 // A device path reaches the module through the COM number the drivers map to it.
 TEST(ToolSettings, ADevicePathIsResolvedThroughTheComMapping) {
     TempDir dir;
