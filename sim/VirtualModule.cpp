@@ -156,7 +156,7 @@ Reply VirtualModule::Handle(const Request& q) {
         if (!RegisterExists(d[1])) return Refused(ms::UnknownRegister);
         if (d[1] != d[2] || d[3] != d[4]) return Refused(ms::BadValue);
         if (const uint8_t s = CheckRegisterValueLocked(d[1], d[3]); s != ms::Ok) return Refused(s);
-        registers_[d[1]] = d[3];
+        if (!worn_[d[1]]) registers_[d[1]] = d[3];
         return Done();
     }
     case dx::cmd::Identify: {
@@ -290,6 +290,11 @@ uint8_t VirtualModule::SetRegister(uint8_t r, uint8_t value) {
     const uint8_t s = CheckRegisterValueLocked(r, value);
     if (s == ms::Ok) registers_[r] = value;
     return s;
+}
+
+void VirtualModule::WearRegister(uint8_t r, bool worn) {
+    Lock lock(mutex_);
+    worn_[r] = worn;
 }
 
 ActiveSettings VirtualModule::Active() const {

@@ -121,6 +121,9 @@ class VirtualModule {
     uint8_t Register(uint8_t r) const;
     // Writes a register as command 103 does; gives the module status code (0 = done).
     uint8_t SetRegister(uint8_t r, uint8_t value);
+    // A worn memory cell: the module acknowledges writes to register r (command 103)
+    // but keeps the old value, so a write is caught only by reading it back.
+    void WearRegister(uint8_t r, bool worn = true);
     ActiveSettings Active() const;
     uint8_t ActiveAddress() const { return Active().address; }
     // Restarts as the restart command does: registers take effect, outputs return to
@@ -161,6 +164,7 @@ class VirtualModule {
 
     mutable std::mutex mutex_;
     std::array<uint8_t, 256> registers_{};
+    std::array<bool, 256> worn_{};
     ActiveSettings active_;
     uint8_t physicalInputs_ = 0;
     // Mutable: the validity period runs out on its own, also while someone only looks.

@@ -315,6 +315,16 @@ TEST(Module, CommunicationSettingsTakeEffectOnlyAfterRestart) {
     EXPECT_EQ(m.Active(), (dxsim::ActiveSettings{9, 1, 6, 2}));
 }
 
+TEST(Module, AWornRegisterAcknowledgesWritesButKeepsItsValue) {
+    VirtualModule m({});
+    m.WearRegister(36);
+    EXPECT_EQ(m.Handle(Req(103, 0, Reg(36, 0x0F))).status, ms::Ok);
+    EXPECT_EQ(m.Handle(Req(102, 0, Reg(36))).data, Reg(36, 0));
+    m.WearRegister(36, false);
+    EXPECT_EQ(m.Handle(Req(103, 0, Reg(36, 0x0F))).status, ms::Ok);
+    EXPECT_EQ(m.Register(36), 0x0F);
+}
+
 TEST(Module, FaultHitsEveryNthReply) {
     VirtualModule m({});
     EXPECT_EQ(m.TakeReplyFault(), dxsim::Fault::None);
