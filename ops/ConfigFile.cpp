@@ -578,6 +578,29 @@ std::vector<uint8_t> RegistersToWrite(const std::vector<SettingRow>& rows, bool 
     return regs;
 }
 
+std::vector<std::string> WriteReportLines(const WriteReport& report) {
+    std::vector<std::string> lines;
+    for (const RegisterResult& r : report.registers) {
+        std::string line = SettingLabel(r.reg) + " = " + ValueText(r.reg, r.wanted) + ": ";
+        switch (r.state) {
+        case WriteState::Verified:
+            line += "zapsáno a ověřeno";
+            break;
+        case WriteState::Mismatch:
+            line += "chyba zápisu dat, modul vrací " + ValueText(r.reg, r.readBack);
+            break;
+        case WriteState::Failed:
+            line += "chyba: " + r.outcome.text;
+            break;
+        case WriteState::NotWritten:
+            line += "nezapsáno";
+            break;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 std::vector<std::string> CompatibilityWarnings(const ConfigFile& file, const Identity& module,
                                                bool withCommunication) {
     std::vector<std::string> warnings;

@@ -88,6 +88,10 @@ std::vector<uint8_t> RegistersToWrite(const std::vector<SettingRow>& rows, bool 
 std::vector<std::string> CompatibilityWarnings(const ConfigFile& file, const Identity& module,
                                                bool withCommunication);
 
+// What a write did, one line per register (Czech): the setting, the value wanted, and
+// "zapsáno a ověřeno", "čte se zpět jinak", the failure's text, or "nezapsáno".
+std::vector<std::string> WriteReportLines(const WriteReport& report);
+
 // The text of a register's value as the table shows it.
 std::string ValueText(uint8_t reg, uint8_t value);
 // The Czech name of a register's setting.
