@@ -28,6 +28,12 @@ inline constexpr uint8_t IdentName2 = 1;   // name characters 5 to 8
 inline constexpr uint8_t IdentVersion = 2; // the four characters of the firmware version
 } // namespace obj
 
+// What every model has: four inputs, four outputs, four counters, a 32-bit status register.
+inline constexpr unsigned kInputCount = 4;   // DIN0 to DIN3
+inline constexpr unsigned kOutputCount = 4;  // DOUT0 to DOUT3
+inline constexpr unsigned kCounterCount = 4; // CNT0 to CNT3
+inline constexpr unsigned kStatusBits = 32;
+
 // The restart code a module expects with WriteObject / Restart, D1 (low) to D4 (high).
 inline constexpr uint32_t kRestartCode = 0x52455354;
 
@@ -45,6 +51,9 @@ inline constexpr std::array<uint8_t, 4> kDoutNegation{34, 37, 40, 43};
 inline constexpr std::array<uint8_t, 9> kDoutSettings{
     32, 35, 38, 41, 34, 37, 40, 43, ValidityPeriod};
 } // namespace reg
+
+// Firmware 3.00 (the firmware number 300) and later speak Modbus RTU as well as QLink-2.
+inline constexpr uint16_t kModbusFirmware = 300;
 
 // The request's function code for Modbus RTU, from the user-defined range.
 inline constexpr uint8_t kModbusFunction = 69;

@@ -26,6 +26,9 @@ constexpr int PositionOfSpeed(int32_t speed) {
     return kDefaultSpeedPosition;
 }
 
+// The parity list, by position: what the module's parity register holds.
+inline constexpr std::array<const char*, 3> kParityNames{"sudá", "lichá", "žádná"};
+
 // Parity code for the driver's line set-up, from the parity list position
 // (0 "sudá", 1 "lichá", 2 "žádná"): 1 even, 2 odd, 0 none; even for anything else.
 constexpr uint32_t ParityCodeOfPosition(int position) {

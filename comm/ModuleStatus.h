@@ -30,4 +30,24 @@ inline constexpr std::array<StatusTextEntry, 5> kModuleStatusTexts{{
     {module_status::BadRestartCode, "modul odmítl restart: chybný kód restartu"},
 }};
 
+// The named bits of the status register; every other bit has no name.
+struct StatusBitEntry {
+    uint8_t bit;
+    const char* name;
+};
+inline constexpr std::array<StatusBitEntry, 5> kStatusBitNames{{
+    {1, "FN"},
+    {2, "PRF"},
+    {4, "PWR"},
+    {5, "RST"},
+    {6, "ERR24"},
+}};
+
+// The name of a status register bit, "---" for one without a name.
+constexpr const char* StatusBitName(unsigned bit) {
+    for (const StatusBitEntry& e : kStatusBitNames)
+        if (e.bit == bit) return e.name;
+    return "---";
+}
+
 } // namespace dx

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "CommandCodes.h"
+#include "LineSettings.h"
 #include "ListPosition.h"
 #include "ModuleLink.h"
 #include "QtText.h"
@@ -28,7 +29,6 @@ constexpr int kStatusPanelWidth = 250;
 constexpr int kPanelFrame = 8; // the panel's sunken frame and margins
 // The speed list starts at speed code 2 (2400 Bd).
 constexpr int kFirstListedSpeedCode = 2;
-constexpr uint16_t kModbusFirmware = 300; // firmware 3.00 and later speak Modbus
 constexpr uint8_t kProtocolModbus = 1;
 
 constexpr const char* kAddressRangeText = " Adresa modulu musí být v rozsahu 0-255.";
@@ -68,7 +68,8 @@ TFormNastavAdr::TFormNastavAdr(QWidget* owner)
     labelParity_->setObjectName("LabelParity");
     comboParity_ = new QComboBox(this);
     comboParity_->setObjectName("ComboParity");
-    comboParity_->addItems({"sudá", "lichá", "žádná"});
+    for (const char* parity : kParityNames)
+        comboParity_->addItem(QString::fromUtf8(parity));
     form->addRow(labelParity_, comboParity_);
     Content()->addLayout(form);
 

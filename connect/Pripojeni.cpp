@@ -27,7 +27,12 @@ const QStringList kInterfaceItems = {
     "PCI karta PCI-1739U   (protokol QLink-2)",
 };
 const QStringList kEuartItems = {"EUART1", "EUART2", "EUART3", "EUART4"};
-const QStringList kParityItems = {"sudá", "lichá", "žádná"};
+const QStringList kParityItems = [] {
+    QStringList items;
+    for (const char* parity : kParityNames)
+        items << QString::fromUtf8(parity);
+    return items;
+}();
 const QStringList kSpeedItems = {"600 Bd",   "1200 Bd",  "2400 Bd",  "4800 Bd",  "9600 Bd",
                                  "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"};
 

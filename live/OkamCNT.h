@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "CommandCodes.h"
 #include "Dekl.h"
 #include "ModuleTransaction.h"
 
@@ -23,7 +24,7 @@ class TStatusBar;
 class TFormOkamCNT : public QDialog {
     Q_OBJECT
   public:
-    static constexpr int kCounters = 4;
+    static constexpr int kCounters = kCounterCount;
 
     explicit TFormOkamCNT(QWidget* owner = nullptr);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "CommandCodes.h"
 #include "Dekl.h"
 
 class QLabel;
@@ -17,7 +18,7 @@ class TStatusBar;
 class TForm11 : public QDialog {
     Q_OBJECT
   public:
-    static constexpr int kInputs = 4;
+    static constexpr int kInputs = kInputCount;
 
     explicit TForm11(QWidget* owner = nullptr);
 

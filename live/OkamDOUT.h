@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "CommandCodes.h"
 #include "Dekl.h"
 
 class QCheckBox;
@@ -18,7 +19,7 @@ class TStatusBar;
 class TForm9 : public QDialog {
     Q_OBJECT
   public:
-    static constexpr int kOutputs = 4;
+    static constexpr int kOutputs = kOutputCount;
 
     explicit TForm9(QWidget* owner = nullptr);
 

@@ -10,6 +10,7 @@
 #include "BitText.h"
 #include "CommandCodes.h"
 #include "ModuleLink.h"
+#include "ModuleStatus.h"
 #include "PollTimer.h"
 #include "QueuedInput.h"
 #include "StatusPanels.h"
@@ -25,20 +26,7 @@ constexpr int kBitsPerColumn = 8;
 } // namespace
 
 QString TForm15::BitName(int bit) {
-    switch (bit) {
-    case 1:
-        return QStringLiteral("FN");
-    case 2:
-        return QStringLiteral("PRF");
-    case 4:
-        return QStringLiteral("PWR");
-    case 5:
-        return QStringLiteral("RST");
-    case 6:
-        return QStringLiteral("ERR24");
-    default:
-        return QStringLiteral("---");
-    }
+    return QString::fromLatin1(StatusBitName(static_cast<unsigned>(bit)));
 }
 
 TForm15::TForm15(QWidget* owner) : QDialog(owner) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "CommandCodes.h"
 #include "Dekl.h"
 
 class QLabel;
@@ -20,7 +21,7 @@ class TStatusBar;
 class TForm15 : public QDialog {
     Q_OBJECT
   public:
-    static constexpr int kBits = 32;
+    static constexpr int kBits = kStatusBits;
 
     explicit TForm15(QWidget* owner = nullptr);
 

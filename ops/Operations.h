@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "CommandCodes.h"
 #include "Dekl.h"
 #include "Link.h"
 #include "ModuleTransaction.h"
 
 namespace dx::ops {
-
-inline constexpr unsigned kInputCount = 4;   // DIN0 to DIN3
-inline constexpr unsigned kOutputCount = 4;  // DOUT0 to DOUT3
-inline constexpr unsigned kCounterCount = 4; // CNT0 to CNT3
 
 // One transaction with the module at link.address: t.Address is set, the reply lands
 // in t, and a failed status comes back with its text.
@@ -41,9 +38,11 @@ Outcome Identify(const Link& link, Identity& identity);
 // --- Configuration registers --------------------------------------------------------
 
 enum class ConfigGroup { Communication, InputNegation, OutputNegation, PowerOnState, Validity };
+// In the order of the dialogs: communication, inputs, then the outputs' power-on state,
+// negation and validity period as the output dialog writes them.
 inline constexpr std::array<ConfigGroup, 5> kConfigGroups{
-    ConfigGroup::Communication, ConfigGroup::InputNegation, ConfigGroup::OutputNegation,
-    ConfigGroup::PowerOnState, ConfigGroup::Validity};
+    ConfigGroup::Communication, ConfigGroup::InputNegation, ConfigGroup::PowerOnState,
+    ConfigGroup::OutputNegation, ConfigGroup::Validity};
 
 // The group's registers in the order the configuration dialogs read and write them.
 std::span<const uint8_t> GroupRegisters(ConfigGroup group);

@@ -13,8 +13,7 @@ namespace {
 
 constexpr uint8_t kLowNibble = 0x0F;
 constexpr uint8_t kSpeedCodeMax = 8;
-constexpr uint8_t kParityMax = 2;         // 0 even, 1 odd, 2 none
-constexpr uint16_t kModbusFirmware = 300; // Modbus RTU came with firmware 3.00
+constexpr uint8_t kParityMax = 2; // 0 even, 1 odd, 2 none
 
 constexpr std::array<const char*, 11> kFaultNames{"none",        "noreply",   "late",  "badcrc",
                                                   "noise",       "wrongaddr", "flood", "trickle",
@@ -121,7 +120,7 @@ uint8_t VirtualModule::CheckRegisterValueLocked(uint8_t r, uint8_t value) const 
         return value <= kParityMax ? ms::Ok : ms::BadValue;
     case dx::reg::Protocol:
         if (value == 0) return ms::Ok;
-        return value == 1 && firmware_ >= kModbusFirmware ? ms::Ok : ms::BadValue;
+        return value == 1 && firmware_ >= dx::kModbusFirmware ? ms::Ok : ms::BadValue;
     default:
         return ms::Ok;
     }
@@ -156,7 +155,7 @@ Reply VirtualModule::Handle(const Request& q) {
         if (!RegisterExists(d[1])) return Refused(ms::UnknownRegister);
         if (d[1] != d[2] || d[3] != d[4]) return Refused(ms::BadValue);
         if (const uint8_t s = CheckRegisterValueLocked(d[1], d[3]); s != ms::Ok) return Refused(s);
-        if (!worn_[d[1]]) registers_[d[1]] = d[3];
+        if (!stuck_[d[1]]) registers_[d[1]] = d[3];
         return Done();
     }
     case dx::cmd::Identify: {
@@ -292,11 +291,6 @@ uint8_t VirtualModule::SetRegister(uint8_t r, uint8_t value) {
     return s;
 }
 
-void VirtualModule::WearRegister(uint8_t r, bool worn) {
-    Lock lock(mutex_);
-    worn_[r] = worn;
-}
-
 ActiveSettings VirtualModule::Active() const {
     Lock lock(mutex_);
     return active_;
@@ -323,6 +317,11 @@ Fault VirtualModule::CurrentFault() const {
 int VirtualModule::FaultEvery() const {
     Lock lock(mutex_);
     return faultEvery_;
+}
+
+void VirtualModule::SetStuckRegister(uint8_t r, bool stuck) {
+    Lock lock(mutex_);
+    stuck_[r] = stuck;
 }
 
 void VirtualModule::SetLateDelay(std::chrono::milliseconds delay) {

@@ -121,9 +121,6 @@ class VirtualModule {
     uint8_t Register(uint8_t r) const;
     // Writes a register as command 103 does; gives the module status code (0 = done).
     uint8_t SetRegister(uint8_t r, uint8_t value);
-    // A worn memory cell: the module acknowledges writes to register r (command 103)
-    // but keeps the old value, so a write is caught only by reading it back.
-    void WearRegister(uint8_t r, bool worn = true);
     ActiveSettings Active() const;
     uint8_t ActiveAddress() const { return Active().address; }
     // Restarts as the restart command does: registers take effect, outputs return to
@@ -134,6 +131,10 @@ class VirtualModule {
     void SetFault(Fault fault, int everyNth = 1);
     Fault CurrentFault() const;
     int FaultEvery() const;
+    // A stuck register acknowledges a write (command 103) but keeps its value, as a
+    // failing memory cell would: the read-back after the write finds the old value.
+    void SetStuckRegister(uint8_t r, bool stuck = true);
+
     // How late a late reply comes; 1500 ms unless set, beyond the serial drivers'
     // time-outs (500 and 1000 ms) and the smallest UDP time-out (1000 ms).
     void SetLateDelay(std::chrono::milliseconds delay);
@@ -164,7 +165,7 @@ class VirtualModule {
 
     mutable std::mutex mutex_;
     std::array<uint8_t, 256> registers_{};
-    std::array<bool, 256> worn_{};
+    std::array<bool, 256> stuck_{};
     ActiveSettings active_;
     uint8_t physicalInputs_ = 0;
     // Mutable: the validity period runs out on its own, also while someone only looks.

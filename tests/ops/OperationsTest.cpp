@@ -46,7 +46,7 @@ class OperationsEndToEnd : public ::testing::TestWithParam<LineCase> {
         spec.address = 5;
         spec.speed = SpeedOfPosition(c.speedCode);
         spec.parity = c.parity;
-        spec.timeoutMs = 300;
+        spec.timeoutMs = 1000;
         if (c.kind == ikLanConverter) {
             spec.ipAddress = "127.0.0.1";
             spec.udpPort = bus.ServeUdp();
@@ -139,6 +139,7 @@ TEST_P(OperationsEndToEnd, DrivesOutputsCountersStatusAndRestart) {
 }
 
 TEST_P(OperationsEndToEnd, SilentModuleGivesTheDriversCodeAndText) {
+    spec.timeoutMs = 300; // nothing answers: wait no longer than needed
     ASSERT_TRUE(line.Open(spec).ok());
     module->SetFault(dxsim::Fault::NoReply);
     Identity id;

@@ -315,14 +315,15 @@ TEST(Module, CommunicationSettingsTakeEffectOnlyAfterRestart) {
     EXPECT_EQ(m.Active(), (dxsim::ActiveSettings{9, 1, 6, 2}));
 }
 
-TEST(Module, AWornRegisterAcknowledgesWritesButKeepsItsValue) {
+TEST(Module, StuckRegisterAcknowledgesAWriteButKeepsItsValue) {
     VirtualModule m({});
-    m.WearRegister(36);
-    EXPECT_EQ(m.Handle(Req(103, 0, Reg(36, 0x0F))).status, ms::Ok);
-    EXPECT_EQ(m.Handle(Req(102, 0, Reg(36))).data, Reg(36, 0));
-    m.WearRegister(36, false);
-    EXPECT_EQ(m.Handle(Req(103, 0, Reg(36, 0x0F))).status, ms::Ok);
-    EXPECT_EQ(m.Register(36), 0x0F);
+    m.SetStuckRegister(34);
+    const uint8_t before = m.Register(34);
+    EXPECT_EQ(m.Handle(Req(103, 0, Reg(34, uint8_t(before ^ 0x0F)))).status, ms::Ok);
+    EXPECT_EQ(m.Register(34), before);
+    m.SetStuckRegister(34, false);
+    EXPECT_EQ(m.Handle(Req(103, 0, Reg(34, 0x05))).status, ms::Ok);
+    EXPECT_EQ(m.Register(34), 0x05);
 }
 
 TEST(Module, FaultHitsEveryNthReply) {

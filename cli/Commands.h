@@ -1,0 +1,17 @@
+// Carrying out what dx61x was asked for, over the operations layer, and writing the
+// result as Czech text or as JSON.
+#pragma once
+
+#include <iosfwd>
+
+#include "Arguments.h"
+
+namespace dx::cli {
+
+// Opens the connection, runs the command, closes the connection; gives the exit code.
+int RunCommand(const Invocation& invocation, std::ostream& out, std::ostream& err);
+
+// Entry point of the program: arguments, then the command.
+int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+} // namespace dx::cli

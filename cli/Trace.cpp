@@ -1,0 +1,58 @@
+#include "Trace.h"
+
+#include <ctime>
+#include <string>
+
+#include "TransactionObserver.h"
+
+namespace dx::cli {
+namespace {
+
+std::string Words(const uint32_t* words, size_t count) {
+    std::string text;
+    char hex[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(words[i] & 0xFF));
+        if (!text.empty()) text += ' ';
+        text += hex;
+    }
+    return text;
+}
+
+// One line: local time, "->" the request words, "<-" the reply words (for QLink-2 the
+// reply's D0 to D4 as the driver gave them; for Modbus RTU the raw reply), the status,
+// and the round trip.
+void Print(const TransactionRecord& r, void* context) {
+    auto* stream = static_cast<std::FILE*>(context);
+    const std::time_t seconds = static_cast<std::time_t>(r.wallMs / 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    std::string reply;
+    if (r.rawReplyCount > 0) {
+        reply = Words(r.rawReply.data(), r.rawReplyCount);
+    } else if (r.statusWord == 0) {
+        const uint32_t d[5] = {r.reply.D0, r.reply.D1, r.reply.D2, r.reply.D3, r.reply.D4};
+        reply = Words(d, 5);
+    } else {
+        reply = "-";
+    }
+    std::fprintf(stream, "%s.%03u  -> %s  <- %s  status %u  %.3f ms\n", clock,
+                 static_cast<unsigned>(r.wallMs % 1000),
+                 Words(r.requestWords.data(), r.requestWordCount).c_str(), reply.c_str(),
+                 static_cast<unsigned>(r.statusWord), r.roundTripUs / 1000.0);
+    std::fflush(stream);
+}
+
+} // namespace
+
+Trace::Trace(std::FILE* stream) : stream_(stream) {
+    SetTransactionObserver(&Print, stream_);
+}
+
+Trace::~Trace() {
+    SetTransactionObserver(nullptr, nullptr);
+}
+
+} // namespace dx::cli

@@ -1,0 +1,199 @@
+#include "ConfigValues.h"
+
+#include "CommandCodes.h"
+#include "IniInteger.h"
+#include "LineSettings.h"
+
+namespace dx::ops {
+namespace {
+
+constexpr std::array<const char*, 3> kParityKeys{"even", "odd", "none"};
+constexpr std::array<const char*, 2> kProtocolKeys{"qlink2", "modbus"};
+constexpr std::array<const char*, 2> kProtocolNames{"QLink-2", "Modbus"};
+constexpr uint8_t kLowNibble = 0x0F;
+
+std::string Quoted(std::string_view text) {
+    return "„" + std::string(text) + "“";
+}
+
+std::string Refused(Setting s, std::string_view text, const std::string& why) {
+    return std::string(InfoOf(s).key) + ": hodnota " + Quoted(text) + " " + why;
+}
+
+template <size_t N>
+std::optional<uint8_t> PositionIn(const std::array<const char*, N>& names, std::string_view text) {
+    for (size_t i = 0; i < N; ++i)
+        if (text == names[i]) return static_cast<uint8_t>(i);
+    return std::nullopt;
+}
+
+uint8_t& FirstOfGroup(TModuleConfig& config, Setting s) {
+    switch (s) {
+    case Setting::DinNegation:
+        return config.DinNegation[0];
+    case Setting::DoutNegation:
+        return config.DoutNegation[0];
+    default:
+        return config.DoutInitialState[0];
+    }
+}
+
+uint8_t FirstOfGroup(const TModuleConfig& config, Setting s) {
+    return FirstOfGroup(const_cast<TModuleConfig&>(config), s);
+}
+
+} // namespace
+
+const std::array<SettingInfo, 8> kSettings{{
+    {Setting::Address, "address", "address", "Adresa modulu", ConfigGroup::Communication},
+    {Setting::Speed, "speed", "speed", "Komunikační rychlost", ConfigGroup::Communication},
+    {Setting::Protocol, "protocol", "protocol", "Komunikační protokol", ConfigGroup::Communication},
+    {Setting::Parity, "parity", "parity", "Parita", ConfigGroup::Communication},
+    {Setting::DinNegation, "din-negation", "din_negation", "Negace DIN",
+     ConfigGroup::InputNegation},
+    {Setting::PowerOn, "power-on", "power_on", "Počáteční stav DOUT", ConfigGroup::PowerOnState},
+    {Setting::DoutNegation, "dout-negation", "dout_negation", "Negace DOUT",
+     ConfigGroup::OutputNegation},
+    {Setting::Validity, "validity", "validity", "Doba platnosti DOUT", ConfigGroup::Validity},
+}};
+
+const SettingInfo& InfoOf(Setting setting) {
+    for (const SettingInfo& info : kSettings)
+        if (info.setting == setting) return info;
+    return kSettings[0];
+}
+
+std::optional<Setting> SettingOfKey(std::string_view key) {
+    for (const SettingInfo& info : kSettings)
+        if (key == info.key) return info.setting;
+    return std::nullopt;
+}
+
+std::optional<uint8_t> ParseBits(std::string_view text) {
+    if (text.size() != kInputCount) return std::nullopt;
+    uint8_t bits = 0;
+    for (size_t n = 0; n < text.size(); ++n) {
+        if (text[n] == '1')
+            bits |= static_cast<uint8_t>(1u << n);
+        else if (text[n] != '0')
+            return std::nullopt;
+    }
+    return bits;
+}
+
+std::string BitsText(uint8_t bits) {
+    std::string text;
+    for (unsigned n = 0; n < kInputCount; ++n)
+        text += (bits >> n) & 1u ? '1' : '0';
+    return text;
+}
+
+std::optional<uint8_t> ParseByte(std::string_view text) {
+    const auto value = ParseInteger64(text);
+    if (!value || *value < 0 || *value > 255) return std::nullopt;
+    return static_cast<uint8_t>(*value);
+}
+
+std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text) {
+    switch (s) {
+    case Setting::Address: {
+        const auto value = ParseByte(text);
+        if (!value) return Refused(s, text, "není adresa v rozsahu 0 až 255");
+        config.Address = *value;
+        return {};
+    }
+    case Setting::Speed: {
+        const auto speed = ParseInteger64(text);
+        for (size_t i = 0; speed && i < kSpeedTable.size(); ++i) {
+            if (kSpeedTable[i] == *speed) {
+                config.SpeedCode = static_cast<uint8_t>(i);
+                return {};
+            }
+        }
+        std::string list;
+        for (const int32_t v : kSpeedTable)
+            list += (list.empty() ? "" : ", ") + std::to_string(v);
+        return Refused(s, text, "není rychlost z tabulky (" + list + ")");
+    }
+    case Setting::Protocol: {
+        auto p = PositionIn(kProtocolKeys, text);
+        if (!p && text == "qlink-2") p = 0;
+        if (!p) return Refused(s, text, "není protokol (qlink2, modbus)");
+        config.Protocol = *p;
+        return {};
+    }
+    case Setting::Parity: {
+        const auto p = PositionIn(kParityKeys, text);
+        if (!p) return Refused(s, text, "není parita (even, odd, none)");
+        config.Parity = *p;
+        return {};
+    }
+    case Setting::DinNegation:
+    case Setting::DoutNegation:
+    case Setting::PowerOn: {
+        const auto bits = ParseBits(text);
+        if (!bits) return Refused(s, text, "nejsou čtyři znaky 0 nebo 1 (například 0101)");
+        uint8_t& reg = FirstOfGroup(config, s);
+        reg = static_cast<uint8_t>((reg & ~kLowNibble) | *bits);
+        return {};
+    }
+    case Setting::Validity: {
+        if (text == "off") {
+            config.ValidityEnabled = 0;
+            return {};
+        }
+        const auto value = ParseByte(text);
+        if (!value) return Refused(s, text, "není doba 1 až 255 s, 0 ani off");
+        config.ValidityEnabled = *value != 0 ? 1 : 0;
+        if (*value != 0) config.ValidityPeriod = *value;
+        return {};
+    }
+    }
+    return Refused(s, text, "nelze nastavit");
+}
+
+std::string SettingText(const TModuleConfig& config, Setting s) {
+    switch (s) {
+    case Setting::Address:
+        return std::to_string(config.Address);
+    case Setting::Speed:
+        return config.SpeedCode < kSpeedTable.size() ? std::to_string(kSpeedTable[config.SpeedCode])
+                                                     : std::to_string(config.SpeedCode);
+    case Setting::Protocol:
+        return config.Protocol < kProtocolKeys.size() ? kProtocolKeys[config.Protocol]
+                                                      : std::to_string(config.Protocol);
+    case Setting::Parity:
+        return config.Parity < kParityKeys.size() ? kParityKeys[config.Parity]
+                                                  : std::to_string(config.Parity);
+    case Setting::DinNegation:
+    case Setting::DoutNegation:
+    case Setting::PowerOn:
+        return BitsText(FirstOfGroup(config, s));
+    case Setting::Validity:
+        return config.ValidityEnabled != 0 ? std::to_string(config.ValidityPeriod & 0xFF) : "off";
+    }
+    return {};
+}
+
+std::string SettingDisplay(const TModuleConfig& config, Setting s) {
+    const auto unknown = [](unsigned v) { return "neznámá hodnota " + std::to_string(v); };
+    switch (s) {
+    case Setting::Speed:
+        return config.SpeedCode < kSpeedTable.size()
+                   ? std::to_string(kSpeedTable[config.SpeedCode]) + " Bd"
+                   : unknown(config.SpeedCode);
+    case Setting::Protocol:
+        return config.Protocol < kProtocolNames.size() ? kProtocolNames[config.Protocol]
+                                                       : unknown(config.Protocol);
+    case Setting::Parity:
+        return config.Parity < kParityNames.size() ? kParityNames[config.Parity]
+                                                   : unknown(config.Parity);
+    case Setting::Validity:
+        return config.ValidityEnabled != 0 ? std::to_string(config.ValidityPeriod & 0xFF) + " s"
+                                           : "vypnuta";
+    default:
+        return SettingText(config, s);
+    }
+}
+
+} // namespace dx::ops
