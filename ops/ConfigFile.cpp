@@ -51,8 +51,7 @@ constexpr RegisterPlace kPlaces[] = {
     {reg::ValidityPeriod, "validity", "period", Shape::Validity, "Doba platnosti DOUT"},
 };
 
-constexpr const char* kParityNames[] = {"even", "odd", "none"};
-constexpr const char* kParityTexts[] = {"sudá", "lichá", "žádná"};
+constexpr const char* kParityWords[] = {"even", "odd", "none"};
 constexpr const char* kProtocolNames[] = {"qlink2", "modbus"};
 constexpr const char* kProtocolTexts[] = {"QLink-2", "Modbus"};
 
@@ -307,8 +306,8 @@ std::optional<uint8_t> ReadPlace(Reader& reader, const RegisterPlace& p) {
                    "115200).");
         return std::nullopt;
     case Shape::Parity:
-        for (size_t i = 0; i < std::size(kParityNames); ++i)
-            if (Lower(s) == kParityNames[i]) return static_cast<uint8_t>(i);
+        for (size_t i = 0; i < std::size(kParityWords); ++i)
+            if (Lower(s) == kParityWords[i]) return static_cast<uint8_t>(i);
         reader.Bad(*e, key, "není even, odd ani none.");
         return std::nullopt;
     case Shape::Protocol:
@@ -353,7 +352,7 @@ std::string FormatConfigFile(const ConfigFile& f) {
             out += std::string(p.key) + " = " + std::to_string(SpeedOfPosition(v)) + "\n";
             break;
         case Shape::Parity:
-            out += std::string(p.key) + " = " + kParityNames[std::min<size_t>(v, 2)] + "\n";
+            out += std::string(p.key) + " = " + kParityWords[std::min<size_t>(v, 2)] + "\n";
             break;
         case Shape::Protocol:
             out += std::string(p.key) + " = " + kProtocolNames[std::min<size_t>(v, 1)] + "\n";
@@ -527,7 +526,7 @@ std::string ValueText(uint8_t reg, uint8_t v) {
         return v < kSpeedTable.size() ? std::to_string(kSpeedTable[v]) + " Bd"
                                       : "kód " + std::to_string(v);
     case Shape::Parity:
-        return v < 3 ? kParityTexts[v] : "kód " + std::to_string(v);
+        return v < kParityNames.size() ? dx::kParityNames[v] : "kód " + std::to_string(v);
     case Shape::Protocol:
         return v < 2 ? kProtocolTexts[v] : "kód " + std::to_string(v);
     case Shape::Validity:

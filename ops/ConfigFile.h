@@ -21,9 +21,6 @@ namespace dx::ops {
 
 inline constexpr int kConfigFileFormat = 1;
 
-// Modbus RTU, and with it the protocol setting 1, came with firmware 3.00.
-inline constexpr uint16_t kModbusFirmware = 300;
-
 struct ConfigFile {
     TModuleConfig config;
     std::string model;    // "DX-610" to "DX-614"

@@ -262,7 +262,7 @@ TEST_F(ConfigClone, ARegisterThatDoesNotReadBackStopsTheWrite) {
     link.address = 6;
     TModuleConfig before;
     ASSERT_TRUE(ReadConfig(link, before).outcome.ok());
-    target->WearRegister(34);
+    target->SetStuckRegister(34);
     const auto regs = RegistersToWrite(CompareConfig(before, file), false);
     const WriteReport report = WriteRegisters(link, regs, file);
     EXPECT_FALSE(report.verified());

@@ -188,7 +188,7 @@ TEST_F(ConfigFileForms, CommunicationWhenAskedForThenTheOfferedRestart) {
 
 TEST_F(ConfigFileForms, ARegisterThatDoesNotReadBackStopsWithTheDialogsMessage) {
     SaveSource(File("vzor.dxcfg"));
-    target->WearRegister(34);
+    target->SetStuckRegister(34);
     const auto form = Load(File("vzor.dxcfg"));
     Write(*form);
     EXPECT_EQ(form->StatusText(), " Chyba zápisu dat.");
