@@ -9,6 +9,7 @@
 #include <new>
 
 #include "About.h"
+#include "ConfigFileForms.h"
 #include "HelpDocument.h"
 #include "MenuBarEnd.h"
 #include "NastavAdr.h"
@@ -90,6 +91,10 @@ void TForm1::BuildMenu() {
     Command(settings, "Digitální vstupy", "NastavDIN1", this, &TForm1::NastavDIN1Click);
     Command(settings, "Digitální výstupy", "NastavDOUT1", this, &TForm1::NastavDOUT1Click);
     Command(settings, "Restart modulu", "RestartModulu1", this, &TForm1::RestartModulu1Click);
+    Command(settings, "Uložit konfiguraci modulu do souboru…", "UlozKonfiguraci1", this,
+            &TForm1::UlozKonfiguraci1Click);
+    Command(settings, "Nahrát konfiguraci ze souboru do modulu…", "NahrajKonfiguraci1", this,
+            &TForm1::NahrajKonfiguraci1Click);
 
     QMenu* live = bar->addMenu("&Okamžité hodnoty");
     live->setObjectName("Okamithodnoty1");
@@ -236,6 +241,21 @@ void TForm1::ZaznamKomunikaceClick() {
 
 void TForm1::Konec2Click() {
     close();
+}
+
+// Configuration files: the module's whole configuration into a file, and a file
+// compared with the module and written into it.
+void TForm1::UlozKonfiguraci1Click() {
+    RunDialog<TFormUlozKonfiguraci>();
+}
+void TForm1::NahrajKonfiguraci1Click() {
+    if (!data_) return;
+    const QString path = ChooseConfigFile(this, false);
+    if (path.isEmpty()) return;
+    TFormNahrajKonfiguraci form(this);
+    form.SetData(data_.get());
+    form.OpenFile(path);
+    form.exec();
 }
 
 } // namespace dx

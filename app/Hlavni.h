@@ -55,6 +55,8 @@ class TForm1 : public QMainWindow {
     void ZaznamKomunikaceClick();
     // The traffic log window, once it has been opened.
     TrafficLogWindow* TrafficLog() const { return trafficLog_.get(); }
+    void UlozKonfiguraci1Click();
+    void NahrajKonfiguraci1Click();
 
   protected:
     void showEvent(QShowEvent* event) override;

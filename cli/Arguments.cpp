@@ -124,6 +124,16 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     CLI::App* configSet = config->add_subcommand("set");
     std::vector<std::string> pairs;
     configSet->add_option("pairs", pairs);
+    ConfigFileRequest fileRequest;
+    CLI::App* configSave = config->add_subcommand("save");
+    configSave->add_option("file", fileRequest.path)->required();
+    configSave->add_option("--note", fileRequest.note);
+    CLI::App* configDiff = config->add_subcommand("diff");
+    configDiff->add_option("file", fileRequest.path)->required();
+    CLI::App* configLoad = config->add_subcommand("load");
+    configLoad->add_option("file", fileRequest.path)->required();
+    configLoad->add_flag("--with-communication", fileRequest.withCommunication);
+    configLoad->add_flag("--dry-run", fileRequest.dryRun);
 
     std::string watchText;
     CLI::App* inputs = app.add_subcommand("inputs");
@@ -189,6 +199,14 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     try {
         if (*identify) {
             inv.command = Command::Identify;
+        } else if (*configSave || *configDiff || *configLoad) {
+            inv.command = Command::ConfigFile;
+            fileRequest.action = *configSave   ? ConfigFileAction::Save
+                                 : *configDiff ? ConfigFileAction::Diff
+                                               : ConfigFileAction::Load;
+            fileRequest.json = inv.json;
+            if (std::string why = CheckConfigFile(fileRequest); !why.empty()) Refuse(why);
+            inv.configFile = std::move(fileRequest);
         } else if (*config) {
             inv.command = *configSet ? Command::ConfigSet : Command::ConfigShow;
             (void)configShow;

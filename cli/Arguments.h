@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "ConfigFileCommands.h"
 #include "ConfigValues.h"
 #include "Link.h"
 
@@ -36,6 +37,7 @@ enum class Command {
     StatusClear,
     Restart,
     Raw,
+    ConfigFile, // config save|diff|load
 };
 
 enum class CounterAction { Start, Stop, Clear, Preset };
@@ -62,6 +64,8 @@ struct Invocation {
     uint32_t preset = 0;
     // raw: command, object, D0 to D4.
     std::array<uint8_t, 7> raw{};
+    // config save|diff|load.
+    ConfigFileRequest configFile;
 };
 
 // What the arguments came to: an invocation, or an exit code once help, the version or

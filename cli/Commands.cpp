@@ -104,6 +104,8 @@ const char* CommandName(Command c) {
         return "restart";
     case Command::Raw:
         return "raw";
+    case Command::ConfigFile:
+        return "config";
     }
     return "";
 }
@@ -496,6 +498,8 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
     }
     case Command::Raw:
         return Raw(inv, link, output);
+    case Command::ConfigFile:
+        break; // carried out by RunConfigFile
     }
     return kExitUsage;
 }
@@ -514,6 +518,8 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (inv.watch) CatchInterrupt();
     ops::ScopedLink line;
     if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);
+    if (inv.command == Command::ConfigFile)
+        return RunConfigFile(inv.configFile, line.link(), out, err);
     return RunOn(inv, line.link(), output);
 }
 

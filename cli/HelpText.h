@@ -14,6 +14,14 @@ Příkazy:
   config [show]                   přečte celou konfiguraci modulu
   config set KLÍČ=HODNOTA...      zapíše uvedená nastavení a každý zapsaný registr
                                   přečte zpět
+  config save SOUBOR [--note TEXT]
+                                  uloží celou konfiguraci modulu do souboru
+                                  (docs/config-file.md)
+  config diff SOUBOR              vypíše nastavení, v nichž se modul a soubor liší
+  config load SOUBOR [--with-communication] [--dry-run]
+                                  zapíše do modulu, co se liší od souboru, každý registr
+                                  přečte zpět; komunikační nastavení jen s
+                                  --with-communication; --dry-run jen vypíše, co by zapsal
   inputs [--watch [INTERVAL]]     stav vstupů DIN0 až DIN3
   outputs BITY                    nastaví výstupy DOUT0 až DOUT3
   counters [--watch [INTERVAL]]   hodnoty a běh čítačů CNT0 až CNT3
@@ -63,7 +71,8 @@ Nové komunikační parametry (address, speed, protocol, parity) platí po resta
 Návratové kódy:
   0   hotovo
   1   modul nebo ovladač ohlásil chybu (vypíše se její kód a text)
-  2   chybné použití, nic nebylo odesláno
+  2   chybné použití, nic nebylo odesláno (také vadný soubor konfigurace; soubor
+      z jiného modelu nebo s nastavením, které firmware nemá: nic nezapsáno)
   3   zapsaný registr se nepřečetl zpět tak, jak byl zapsán
 
 Příklady:

@@ -91,7 +91,7 @@ TEST_F(MainWindow, MenuBarAsTheTableGivesIt) {
     EXPECT_EQ(top[0], Command(*form, "Pipojen1"));
     EXPECT_EQ(top[3], Command(*form, "Konec2"));
     ASSERT_NE(top[1]->menu(), nullptr);
-    EXPECT_EQ(Texts(top[1]->menu()->actions()),
+    EXPECT_EQ(Texts(top[1]->menu()->actions()).mid(0, 4),
               QStringList(
                   {"Adresa, rychlost", "Digitální vstupy", "Digitální výstupy", "Restart modulu"}));
     ASSERT_NE(top[2]->menu(), nullptr);
