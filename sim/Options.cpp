@@ -149,6 +149,8 @@ enum LongOnly : int {
     kLate,
     kNoConsole,
     kVersion,
+    kPace,
+    kReplyDelay,
 };
 
 constexpr option kLongOptions[] = {
@@ -162,6 +164,8 @@ constexpr option kLongOptions[] = {
     {"no-console", no_argument, nullptr, kNoConsole},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"pace", no_argument, nullptr, kPace},
+    {"reply-delay", required_argument, nullptr, kReplyDelay},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -187,6 +191,16 @@ std::optional<std::string> Apply(Options& o, int code, const std::string& v) {
     case kNoConsole:
         o.console = false;
         break;
+    case kPace:
+        o.pace = true;
+        break;
+    case kReplyDelay: {
+        const auto d = ParseDuration(v);
+        if (!d || *d > std::chrono::seconds(60))
+            return "--reply-delay wants a delay up to 60s such as 5ms: " + v;
+        o.replyDelay = *d;
+        break;
+    }
     case kModule: {
         auto m = ParseModule(v);
         if (auto* e = std::get_if<std::string>(&m)) return *e;
@@ -291,6 +305,11 @@ Usage: dx61x-sim [OPTION]...
                    every Nth reply of module ADDR suffers KIND: noreply, late, badcrc,
                    noise, wrongaddr (none switches it off)
   --late DELAY     how late a late reply comes (default 1500ms)
+  --pace           keep a real line's time on the serial line: a request is heard after
+                   its characters' time at the line's speed, a reply goes out one
+                   11-bit character time per byte (default: at once)
+  --reply-delay DELAY
+                   how long every module waits before it replies (default 0ms)
   --no-console     read no commands from standard input; run until SIGINT or SIGTERM
   -h, --help       show this text and stop
       --version    show the version and stop

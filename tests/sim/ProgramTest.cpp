@@ -62,6 +62,18 @@ TEST(Options, RefusesWhatCannotBe) {
             << args[0] << " " << args.back();
 }
 
+TEST(Options, PaceAndReplyDelayKeepALinesTimeOnlyWhenAsked) {
+    const auto plain = Parsed({"--com", "7"});
+    EXPECT_FALSE(plain.pace);
+    EXPECT_EQ(plain.replyDelay, 0ms);
+    const auto paced = Parsed({"--com", "7", "--pace", "--reply-delay=5ms"});
+    EXPECT_TRUE(paced.pace);
+    EXPECT_EQ(paced.replyDelay, 5ms);
+    for (const Args& args : {Args{"--pace=1"}, Args{"--reply-delay", "soon"},
+                             Args{"--reply-delay", "61s"}, Args{"--reply-delay"}})
+        EXPECT_TRUE(std::holds_alternative<std::string>(dxsim::ParseOptions(args))) << args.back();
+}
+
 TEST(Options, TakesValuesJoinedOrSeparate) {
     const Args separate{"--module", "5,model=612", "--udp", "0",      "--com",
                         "7",        "--pulse",     "2s",    "--late", "900ms"};
