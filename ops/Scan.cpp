@@ -1,5 +1,8 @@
 #include "Scan.h"
 
+#include <algorithm>
+
+#include "CommandCodes.h"
 #include "DriverCodes.h"
 #include "LineSettings.h"
 #include "Operations.h"
@@ -11,6 +14,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// How many silent addresses before a damaged or foreign reply get a second look: a reply
+// up to two waits late lands in one of the next two exchanges.
+constexpr size_t kLookBack = 2;
 
 // One speed and parity: all the addresses of the range are asked at it.
 struct Pass {
@@ -48,8 +55,9 @@ Answer AnswerOf(uint32_t status) {
     // but not with an identification, so there is nothing to list.
     if (status < kStatusNoDriver) return Answer::Silent;
     switch (status) {
-    case code::Timeout:        // nobody answered
-    case code::TimeoutGarbled: // only damaged frames, or frames from another address
+    case code::TimeoutGarbled: // only damaged frames, or frames answering another request
+        return Answer::Garbled;
+    case code::Timeout: // nobody answered
     case code::ModbusIllegalFunction:
     case code::ModbusIllegalAddress:
     case code::ModbusIllegalValue:
@@ -69,47 +77,77 @@ class LinkScanLine : public ScanLine {
     explicit LinkScanLine(const ConnectionSpec& spec) : spec_(spec) {}
 
     Outcome Open() {
-        openWait_ = spec_.timeoutMs;
+        current_ = spec_.timeoutMs;
         return link_.Open(spec_);
     }
 
     Outcome Configure(int speedPosition, int parityPosition,
                       std::chrono::milliseconds wait) override {
-        const auto waitMs = static_cast<uint32_t>(wait.count());
         spec_.speed = SpeedOfPosition(speedPosition);
         if (parityPosition >= 0) spec_.parity = static_cast<uint8_t>(parityPosition);
-        spec_.timeoutMs = waitMs;
-        // The LAN converter takes its reply time-out only when its line opens.
-        if (spec_.kind == ikLanConverter && openWait_ != waitMs) return Open();
-        Link& link = link_.link();
-        if (const uint32_t status =
-                SetDriverConfig(link.kind, link.handle, static_cast<uint32_t>(spec_.speed), waitMs,
-                                kLineFixedValue, ParityCodeOfPosition(spec_.parity));
-            status != 0)
-            return {status, StatusMessage(link.kind, status)};
-        return {};
+        short_ = static_cast<uint32_t>(wait.count());
+        // The patient wait is the one the dialogs give a module they know is there.
+        patient_ = std::max(short_, LineTimeOfSpeed(spec_.speed));
+        current_.reset(); // speed and parity change: set the line up in any case
+        return SetWait(short_);
     }
 
-    Answer Identify(uint8_t address, ScanHit& hit, Outcome& failure) override {
+    // A probe with the first identification request at the short wait tells whether
+    // anything is there; only then does the whole identification follow, patiently.
+    Answer Identify(uint8_t address, ScanHit& hit, Outcome& failure, bool patient) override {
+        if (Outcome o = SetWait(patient ? patient_ : short_); !o.ok()) {
+            failure = std::move(o);
+            return Answer::Broken;
+        }
         Link& link = link_.link();
         link.address = address;
-        Identity identity;
-        Outcome o = ops::Identify(link, identity);
-        if (o.ok()) {
-            hit.name = identity.model;
-            hit.version = identity.version;
-            hit.firmware = identity.firmware;
-            return Answer::Module;
+        TTransaction probe;
+        probe.Command = cmd::Identify;
+        probe.Object = obj::IdentName1;
+        if (Outcome o = Exchange(link, probe); !o.ok()) return Classify(std::move(o), failure);
+        if (Outcome o = SetWait(patient_); !o.ok()) {
+            failure = std::move(o);
+            return Answer::Broken;
         }
+        link.address = address; // a LAN line opened anew starts at the spec's address
+        Identity identity;
+        if (Outcome o = ops::Identify(link, identity); !o.ok()) {
+            const Answer answer = Classify(std::move(o), failure);
+            return answer == Answer::Broken ? answer : Answer::Silent;
+        }
+        hit.name = identity.model;
+        hit.version = identity.version;
+        hit.firmware = identity.firmware;
+        return Answer::Module;
+    }
+
+  private:
+    static Answer Classify(Outcome o, Outcome& failure) {
         const Answer answer = AnswerOf(o.status);
         if (answer == Answer::Broken) failure = std::move(o);
         return answer;
     }
 
-  private:
+    // Sets the reply time-out, when it is not set already.
+    Outcome SetWait(uint32_t ms) {
+        if (current_ == ms) return {};
+        spec_.timeoutMs = ms;
+        // The LAN converter takes its reply time-out only when its line opens.
+        if (spec_.kind == ikLanConverter) return Open();
+        Link& link = link_.link();
+        if (const uint32_t status =
+                SetDriverConfig(link.kind, link.handle, static_cast<uint32_t>(spec_.speed), ms,
+                                kLineFixedValue, ParityCodeOfPosition(spec_.parity));
+            status != 0)
+            return {status, StatusMessage(link.kind, status)};
+        current_ = ms;
+        return {};
+    }
+
     ConnectionSpec spec_;
     ScopedLink link_;
-    std::optional<uint32_t> openWait_;
+    std::optional<uint32_t> current_; // the time-out the line has now
+    uint32_t short_ = 0, patient_ = 0;
 };
 
 } // namespace
@@ -149,6 +187,8 @@ ScanResult RunScan(ScanLine& line, const ScanPlan& plan, const ScanListener& lis
             return finish(ScanEnd::Failed);
         }
         size_t foundHere = 0;
+        // The addresses just before this one that stayed silent, latest last.
+        std::vector<uint8_t> silentBefore;
         for (size_t i = 0; i < addresses; ++i) {
             if (stop) return finish(ScanEnd::Stopped);
             const auto address = static_cast<uint8_t>(plan.first + i);
@@ -163,22 +203,43 @@ ScanResult RunScan(ScanLine& line, const ScanPlan& plan, const ScanListener& lis
                                      : ahead;
             if (listener.step) listener.step(progress);
 
-            ScanHit hit;
             Outcome failure;
-            const Answer answer = line.Identify(address, hit, failure);
+            auto ask = [&](uint8_t at, bool patient) {
+                ScanHit hit;
+                const Answer answer = line.Identify(at, hit, failure, patient);
+                if (answer == Answer::Module) {
+                    hit.address = at;
+                    hit.speedPosition = pass.speedPosition;
+                    hit.parityPosition = pass.parityPosition;
+                    result.found.push_back(hit);
+                    ++foundHere;
+                    if (listener.found) listener.found(hit);
+                }
+                return answer;
+            };
+            Answer answer = ask(address, false);
+            // Frames that answer another request are most likely a reply that came after
+            // its wait ran out: to one of the last silent addresses, or to this one. They
+            // get a second, patient look, so that a slow module is not missed; a module
+            // that really answers with damaged frames costs a few long waits.
+            if (answer == Answer::Garbled) {
+                for (uint8_t before : silentBefore) {
+                    if (answer == Answer::Broken || stop) break;
+                    answer = ask(before, true);
+                }
+                if (answer != Answer::Broken && !stop) answer = ask(address, true);
+                silentBefore.clear();
+            } else if (answer == Answer::Silent) {
+                silentBefore.push_back(address);
+                if (silentBefore.size() > kLookBack) silentBefore.erase(silentBefore.begin());
+            } else {
+                silentBefore.clear();
+            }
             ++progress.done;
             plannedDone += pass.wait;
             if (answer == Answer::Broken) {
                 result.failure = std::move(failure);
                 return finish(ScanEnd::Failed);
-            }
-            if (answer == Answer::Module) {
-                hit.address = address;
-                hit.speedPosition = pass.speedPosition;
-                hit.parityPosition = pass.parityPosition;
-                result.found.push_back(hit);
-                ++foundHere;
-                if (listener.found) listener.found(hit);
             }
         }
         if (listener.passDone)

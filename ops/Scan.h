@@ -39,9 +39,10 @@ struct ScanProgress {
 
 // What one identification request at one address came to.
 enum class Answer {
-    Module, // a module answered: the hit holds its identification
-    Silent, // nothing usable came back: no reply, or only damaged or foreign frames
-    Broken, // the line itself failed: the text says why, and the scan stops
+    Module,  // a module answered: the hit holds its identification
+    Silent,  // nothing came back, or a module that does not identify (a refusal)
+    Garbled, // only damaged or foreign frames came back: perhaps a reply that came late
+    Broken,  // the line itself failed: the text says why, and the scan stops
 };
 
 // The line a scan runs on: opened for the scan, set up per speed and parity, asked one
@@ -53,8 +54,9 @@ class ScanLine {
     virtual Outcome Configure(int speedPosition, int parityPosition,
                               std::chrono::milliseconds wait) = 0;
     // Asks the address for its identification; fills hit's name and version on Module,
-    // the failure on Broken.
-    virtual Answer Identify(uint8_t address, ScanHit& hit, Outcome& failure) = 0;
+    // the failure on Broken. Patient, it waits as long as the dialogs do rather than
+    // the scan's short wait.
+    virtual Answer Identify(uint8_t address, ScanHit& hit, Outcome& failure, bool patient) = 0;
 };
 
 struct ScanPlan {

@@ -181,6 +181,33 @@ TEST_P(ScanEndToEnd, StopsWithinOneExchangeAndKeepsWhatItFound) {
 INSTANTIATE_TEST_SUITE_P(Scan, ScanEndToEnd, testing::ValuesIn(kBuses),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A module that answers after the scan's short wait: its late reply spoils the next
+// exchange, and the second, patient look at the silent addresses before finds it.
+TEST(ScanLine, ModuleThatAnswersLateIsFoundOnASecondLook) {
+    UseRealDrivers();
+    dxsim::VirtualBus bus;
+    const auto wait = ChosenScanWait(false, 9600, std::chrono::milliseconds(0));
+    auto& slow = bus.AddModule({.address = 5, .model = 613});
+    slow.SetFault(Fault::LateReply);
+    slow.SetLateDelay(wait * 3 / 2); // lands in one of the next two exchanges
+    bus.AddModule({.address = 9, .model = 611});
+    ConnectionSpec spec;
+    spec.kind = ikLanConverter;
+    spec.udpPort = bus.ServeUdp();
+    ScanPlan plan;
+    plan.first = 0;
+    plan.last = 15;
+    plan.speedPositions = {k9600};
+    std::atomic<bool> stop{false};
+    const ScanResult result = ScanBus(spec, plan, {}, stop);
+    ASSERT_EQ(result.end, ScanEnd::Finished) << result.failure.text;
+    std::set<std::pair<int, std::string>> got;
+    for (const ScanHit& h : result.found)
+        got.emplace(h.address, h.name);
+    EXPECT_EQ(got, (std::set<std::pair<int, std::string>>{{5, "DX-613"}, {9, "DX-611"}}));
+    EXPECT_EQ(result.asked, 16u);
+}
+
 // A line that cannot be opened ends the scan before any request, with the driver's text.
 TEST(ScanLine, LineThatCannotOpenStopsAtOnceWithItsText) {
     TempDir dir;
