@@ -13,6 +13,7 @@
 
 #include "ConfigValues.h"
 #include "Link.h"
+#include "ScanCommand.h"
 
 namespace dx::cli {
 
@@ -36,6 +37,7 @@ enum class Command {
     StatusClear,
     Restart,
     Raw,
+    Scan,
 };
 
 enum class CounterAction { Start, Stop, Clear, Preset };
@@ -62,6 +64,7 @@ struct Invocation {
     uint32_t preset = 0;
     // raw: command, object, D0 to D4.
     std::array<uint8_t, 7> raw{};
+    ScanArguments scan;
 };
 
 // What the arguments came to: an invocation, or an exit code once help, the version or

@@ -104,6 +104,8 @@ const char* CommandName(Command c) {
         return "restart";
     case Command::Raw:
         return "raw";
+    case Command::Scan:
+        return "scan";
     }
     return "";
 }
@@ -496,6 +498,8 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
     }
     case Command::Raw:
         return Raw(inv, link, output);
+    case Command::Scan: // opens its own line: see RunCommand
+        break;
     }
     return kExitUsage;
 }
@@ -511,6 +515,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     }
     std::optional<Trace> trace;
     if (inv.verbose) trace.emplace(stderr);
+    if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.watch) CatchInterrupt();
     ops::ScopedLink line;
     if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);

@@ -25,8 +25,6 @@
 namespace dx {
 namespace {
 
-const char* const kParityTexts[] = {"sudá", "lichá", "žádná"};
-
 template <typename W> W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
     return widget;
@@ -139,7 +137,7 @@ void ScanDialog::FormCreate() {
     auto* parities = new QHBoxLayout;
     const int chosenParity = connection_.ComboParity->currentIndex();
     for (int i = 0; i < static_cast<int>(CheckParity.size()); ++i) {
-        CheckParity[i] = new QCheckBox(kParityTexts[i], this);
+        CheckParity[i] = new QCheckBox(kParityNames[i], this);
         CheckParity[i]->setObjectName(QString("CheckParity%1").arg(i));
         CheckParity[i]->setChecked(i == chosenParity);
         parities->addWidget(CheckParity[i]);
@@ -336,7 +334,7 @@ void ScanDialog::ButtonStartClick() {
 void ScanDialog::OnStep(const ops::ScanProgress& p) {
     ProgressScan->setValue(static_cast<int>(p.done));
     QString where = QString("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
-    if (p.parityPosition >= 0) where += QString(", parita %1").arg(kParityTexts[p.parityPosition]);
+    if (p.parityPosition >= 0) where += QString(", parita %1").arg(kParityNames[p.parityPosition]);
     LabelCurrent->setText(where);
     LabelTime->setText(
         QString("Uplynulo %1, zbývá asi %2").arg(Duration(p.elapsed)).arg(Duration(p.remaining)));
@@ -347,7 +345,7 @@ void ScanDialog::OnFound(const ops::ScanHit& hit) {
     const int row = TableFound->rowCount();
     TableFound->insertRow(row);
     const QString cells[] = {QString::number(hit.address), SpeedText(hit.speedPosition),
-                             hit.parityPosition >= 0 ? QString(kParityTexts[hit.parityPosition])
+                             hit.parityPosition >= 0 ? QString(kParityNames[hit.parityPosition])
                                                      : QString("-"),
                              Q(hit.name), Q(hit.version)};
     for (int c = 0; c < 5; ++c)
