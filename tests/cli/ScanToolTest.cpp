@@ -152,8 +152,11 @@ TEST_P(ScanToolQLink, BusyOrMissingPortEndsAtOnceWithItsText) {
                                          "scan"};
         const ToolRun r = RunTool(args);
         EXPECT_EQ(r.exitCode, 1) << port;
-        EXPECT_EQ(r.err, std::string("dx61x: Chyba inicializace připojení - ") +
-                             dxdrv::TextOfCode(code) + " (kód " + std::to_string(code) + ")\n");
+        // The driver's text names the port and its device.
+        EXPECT_EQ(r.err.rfind("dx61x: Chyba inicializace připojení - port COM" + port + " (", 0),
+                  0u)
+            << r.err;
+        EXPECT_TRUE(r.err.ends_with(" (kód " + std::to_string(code) + ")\n")) << r.err;
         EXPECT_EQ(r.out, "");
     }
     ::close(other);

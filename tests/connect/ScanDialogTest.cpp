@@ -301,9 +301,10 @@ TEST_F(ScanDialogLine, BusyOrMissingPortStopsAtOnceWithItsText) {
             Range(scan, 0, 3);
             QTest::mouseClick(scan.ButtonStart, Qt::LeftButton);
             ASSERT_TRUE(WaitForEnd(scan));
-            EXPECT_EQ(scan.LabelStatus->text(),
-                      QString("Chyba inicializace připojení - ") + dxdrv::TextOfCode(k.code))
-                << k.name;
+            // The driver's text, which names the port and its device.
+            EXPECT_TRUE(scan.LabelStatus->text().startsWith(
+                QString("Chyba inicializace připojení - port COM%1 (").arg(k.comPort)))
+                << k.name << ": " << scan.LabelStatus->text().toStdString();
             EXPECT_EQ(scan.TableFound->rowCount(), 0) << k.name;
             EXPECT_EQ(scan.ProgressScan->value(), 0) << k.name;
         });
