@@ -56,6 +56,7 @@ Answer AnswerOf(uint32_t status) {
     if (status < kStatusNoDriver) return Answer::Silent;
     switch (status) {
     case code::TimeoutGarbled: // only damaged frames, or frames answering another request
+    case code::BadReplyLength: // a reply to this request, but cut short: worth a second look
         return Answer::Garbled;
     case code::Timeout: // nobody answered
     case code::ModbusIllegalFunction:

@@ -66,6 +66,7 @@ const BusCase kBuses[] = {
       {10, 614, 300, kModbus, k115200, kEven, Fault::None, true},
       {12, 612, 300, kModbus, k19200, kEven, Fault::BadCrc, false},
       {14, 611, 300, kModbus, k115200, kNone, Fault::WrongAddress, false},
+      {9, 610, 300, kModbus, k19200, kNone, Fault::ShortReply, false}, // never a whole reply
       {5, 612, 300, kQLink, k19200, kEven, Fault::None, false}},
      {k19200, k115200},
      {kEven, kOdd, kNone}},
