@@ -159,6 +159,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     CLI::App* raw = app.add_subcommand("raw");
     std::vector<std::string> rawWords;
     raw->add_option("words", rawWords)->expected(0, 7);
+    CLI::App* scan = AddScanCommand(app, inv.scan);
 
     try {
         app.parse(argc, argv);
@@ -177,7 +178,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             err << "dx61x: "
                 << (left.empty() ? "chybí příkaz" : "neznámý příkaz " + Quoted(left.front()))
                 << " (identify, config, inputs, outputs, counters, counter, status, restart, "
-                   "raw)";
+                   "raw, scan)";
         else
             err << "dx61x: " << UsageMessage(e);
         err << "\nNápověda: dx61x --help\n";
@@ -260,6 +261,8 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             }
         } else if (*restart) {
             inv.command = Command::Restart;
+        } else if (*scan) {
+            inv.command = Command::Scan;
         } else if (*raw) {
             inv.command = Command::Raw;
             static const char* const kNames[] = {"PŘÍKAZ", "OBJEKT", "D0", "D1", "D2", "D3", "D4"};
@@ -270,6 +273,8 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         // The connection options are checked before anything is opened too.
         ops::ConnectionSpec spec;
         if (std::string why = ResolveConnection(inv.connection, spec); !why.empty()) Refuse(why);
+        if (inv.command == Command::Scan)
+            if (std::string why = CheckScanArguments(inv.scan, spec); !why.empty()) Refuse(why);
     } catch (const Refusal& r) {
         err << "dx61x: " << r.message << "\n";
         return kExitUsage;

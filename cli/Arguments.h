@@ -14,6 +14,7 @@
 #include "ConfigFileCommands.h"
 #include "ConfigValues.h"
 #include "Link.h"
+#include "ScanCommand.h"
 
 namespace dx::cli {
 
@@ -38,6 +39,7 @@ enum class Command {
     Restart,
     Raw,
     ConfigFile, // config save|diff|load
+    Scan,
 };
 
 enum class CounterAction { Start, Stop, Clear, Preset };
@@ -66,6 +68,7 @@ struct Invocation {
     std::array<uint8_t, 7> raw{};
     // config save|diff|load.
     ConfigFileRequest configFile;
+    ScanArguments scan;
 };
 
 // What the arguments came to: an invocation, or an exit code once help, the version or

@@ -106,6 +106,8 @@ const char* CommandName(Command c) {
         return "raw";
     case Command::ConfigFile:
         return "config";
+    case Command::Scan:
+        return "scan";
     }
     return "";
 }
@@ -499,7 +501,9 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
     case Command::Raw:
         return Raw(inv, link, output);
     case Command::ConfigFile:
-        break; // carried out by RunConfigFile
+        break;          // carried out by RunConfigFile
+    case Command::Scan: // opens its own line: see RunCommand
+        break;
     }
     return kExitUsage;
 }
@@ -515,6 +519,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     }
     std::optional<Trace> trace;
     if (inv.verbose) trace.emplace(stderr);
+    if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.watch) CatchInterrupt();
     ops::ScopedLink line;
     if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);

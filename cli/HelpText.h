@@ -31,6 +31,12 @@ Příkazy:
   restart                         restartuje modul
   raw PŘÍKAZ OBJEKT [D0 D1 D2 D3 D4]
                                   jedna transakce s modulem, pro odborníky (čísla 0 až 255)
+  scan [--from N] [--to N] [--speeds BD,...|all] [--parities even,odd,none|all]
+       [--wait MS]                vyhledá moduly na lince: každou adresu rozsahu (výchozí
+                                  0 až 255) při každé rychlosti (výchozí --speed) a u
+                                  Modbus RTU paritě (výchozí --parity); --wait prodlouží
+                                  čekání na tichou adresu (výchozí podle rychlosti);
+                                  průběh na standardní chybový výstup, Ctrl+C zastaví
 
 Připojení (bez nich platí připojení ze souboru nastavení programu W_dx610, hledaného
 stejně jako program; uvedené volby se kladou přes ně):
@@ -74,12 +80,14 @@ Návratové kódy:
   2   chybné použití, nic nebylo odesláno (také vadný soubor konfigurace; soubor
       z jiného modelu nebo s nastavením, které firmware nemá: nic nezapsáno)
   3   zapsaný registr se nepřečetl zpět tak, jak byl zapsán
+  130 scan zastavený Ctrl+C (vypíše, co našel)
 
 Příklady:
   dx61x identify
   dx61x --lan 127.0.0.1:47610 --address 1 config set validity=30 power-on=1000
   dx61x --com 7 --json counters
   dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
+  dx61x --com 7 --modbus scan --speeds all --parities all --json
 )";
 
 } // namespace dx::cli

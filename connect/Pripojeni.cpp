@@ -15,6 +15,7 @@
 #include "PortListDialog.h"
 #include "QtText.h"
 #include "QueuedInput.h"
+#include "ScanDialog.h"
 
 namespace dx {
 namespace {
@@ -94,6 +95,8 @@ void TFormPripojeni::FormCreate() {
     ButtonCancel = Named(new QPushButton("Cancel", this), "ButtonCancel");
     ButtonInit->setAutoDefault(false);
     ButtonCancel->setAutoDefault(false);
+    ButtonScan = Named(new QPushButton("Vyhledat moduly…", this), "ButtonScan");
+    ButtonScan->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -112,17 +115,18 @@ void TFormPripojeni::FormCreate() {
     grid->addWidget(LabelParam3, row, 0);
     grid->addWidget(EditParam3, row++, 1);
     grid->addWidget(Named(new QLabel("Adresa připojeného modulu", this), "LabelAddress"), row, 0);
-    grid->addWidget(EditAddress, row++, 1);
+    grid->addWidget(EditAddress, row, 1);
+    grid->addWidget(ButtonScan, row++, 2);
     grid->addWidget(Named(new QLabel("Komunikační rychlost", this), "LabelSpeed"), row, 0);
     grid->addWidget(ComboSpeed, row++, 1);
-    grid->addWidget(Named(new QLabel("Status připojení", this), "LabelStatus"), row++, 0, 1, 2);
-    grid->addWidget(PanelStatus, row++, 0, 1, 2);
+    grid->addWidget(Named(new QLabel("Status připojení", this), "LabelStatus"), row++, 0, 1, 3);
+    grid->addWidget(PanelStatus, row++, 0, 1, 3);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonInit);
     buttons->addWidget(ButtonCancel);
-    grid->addLayout(buttons, row, 0, 1, 2);
+    grid->addLayout(buttons, row, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     setLayout(grid);
 
@@ -135,6 +139,7 @@ void TFormPripojeni::FormCreate() {
     staleInput_->Watch(ButtonInit);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormPripojeni::ButtonCancelClick);
     connect(ButtonPorts, &QPushButton::clicked, this, &TFormPripojeni::ButtonPortsClick);
+    connect(ButtonScan, &QPushButton::clicked, this, &TFormPripojeni::ButtonScanClick);
 }
 
 void TFormPripojeni::showEvent(QShowEvent* event) {
@@ -224,6 +229,15 @@ void TFormPripojeni::ButtonPortsClick() {
     TFormPorty list(this);
     if (list.exec() == QDialog::Accepted && list.ChosenNumber())
         EditParam1->setText(QString::number(list.ChosenNumber()));
+}
+
+void TFormPripojeni::ButtonScanClick() {
+    ScanDialog scan(*this);
+    if (scan.exec() != QDialog::Accepted || !scan.Chosen()) return;
+    const ops::ScanHit& hit = *scan.Chosen();
+    EditAddress->setText(QString::number(hit.address));
+    ComboSpeed->setCurrentIndex(hit.speedPosition);
+    if (hit.parityPosition >= 0) ComboParity->setCurrentIndex(hit.parityPosition);
 }
 
 void TFormPripojeni::SetStatusText(const QString& text) {

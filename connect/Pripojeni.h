@@ -34,6 +34,9 @@ class TFormPripojeni : public QDialog {
     // "…" beside the COM port number: the list of serial devices; the chosen one's
     // COM number goes into the field.
     void ButtonPortsClick();
+    // "Vyhledat moduly…": the bus scan for the line the fields describe; the module
+    // chosen there fills the address, the speed and the parity.
+    void ButtonScanClick();
 
     // Shows a message in the status panel and repaints it at once.
     void SetStatusText(const QString& text);
@@ -54,6 +57,7 @@ class TFormPripojeni : public QDialog {
     QLabel* PanelStatus;
     QPushButton* ButtonInit;
     QPushButton* ButtonCancel;
+    QPushButton* ButtonScan; // beside the address
 
   protected:
     void showEvent(QShowEvent* event) override;

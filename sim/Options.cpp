@@ -84,6 +84,33 @@ std::variant<ModuleSetup, std::string> ParseModule(const std::string& text) {
     return m;
 }
 
+// The fault kinds as the virtual module names them, joined by ", "; "none" (which switches
+// a fault off) left out when asked.
+std::string FaultKinds(bool withNone) {
+    std::string list;
+    for (const char* name : FaultNames()) {
+        if (!withNone && FaultOfName(name) == Fault::None) continue;
+        if (!list.empty()) list += ", ";
+        list += name;
+    }
+    return list;
+}
+
+// Breaks `text` into lines of at most `width` characters, each after `indent`; the first
+// line's indent is the caller's.
+std::string Wrapped(const std::string& text, size_t indent, size_t width) {
+    std::string out, line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
+
 // ADDR:KIND[:N]
 std::variant<FaultOption, std::string> ParseFault(const std::string& text) {
     const auto parts = Split(text, ':');
@@ -93,9 +120,7 @@ std::variant<FaultOption, std::string> ParseFault(const std::string& text) {
     const auto every =
         parts.size() == 3 ? ParseNumber(parts[2], 1'000'000) : std::optional<unsigned long>(1);
     if (!address || !fault || !every || *every == 0 || parts.size() > 3)
-        return "--fault wants ADDR:KIND[:N] with KIND one of none, noreply, late, badcrc, noise, "
-               "wrongaddr: " +
-               text;
+        return "--fault wants ADDR:KIND[:N] with KIND one of " + FaultKinds(true) + ": " + text;
     f.address = static_cast<uint8_t>(*address);
     f.fault = *fault;
     f.everyNth = static_cast<int>(*every);
@@ -149,6 +174,8 @@ enum LongOnly : int {
     kLate,
     kNoConsole,
     kVersion,
+    kPace,
+    kReplyDelay,
 };
 
 constexpr option kLongOptions[] = {
@@ -162,6 +189,8 @@ constexpr option kLongOptions[] = {
     {"no-console", no_argument, nullptr, kNoConsole},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"pace", no_argument, nullptr, kPace},
+    {"reply-delay", required_argument, nullptr, kReplyDelay},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -187,6 +216,16 @@ std::optional<std::string> Apply(Options& o, int code, const std::string& v) {
     case kNoConsole:
         o.console = false;
         break;
+    case kPace:
+        o.pace = true;
+        break;
+    case kReplyDelay: {
+        const auto d = ParseDuration(v);
+        if (!d || *d > std::chrono::seconds(60))
+            return "--reply-delay wants a delay up to 60s such as 5ms: " + v;
+        o.replyDelay = *d;
+        break;
+    }
     case kModule: {
         auto m = ParseModule(v);
         if (auto* e = std::get_if<std::string>(&m)) return *e;
@@ -274,6 +313,9 @@ std::string VersionText() {
 }
 
 std::string UsageText() {
+    // The column the options' descriptions start at, and the widest line.
+    constexpr size_t kHelpIndent = 19;
+    constexpr size_t kHelpWidth = 90;
     return R"(dx61x-sim: virtual DX-610..DX-614 modules on one bus, for the W_DX610 program.
 
 Usage: dx61x-sim [OPTION]...
@@ -288,9 +330,16 @@ Usage: dx61x-sim [OPTION]...
   --pulse PERIOD   let the inputs of every module count through 0..15, one step per
                    PERIOD (e.g. 500ms), so a demonstration shows life
   --fault ADDR:KIND[:N]
-                   every Nth reply of module ADDR suffers KIND: noreply, late, badcrc,
-                   noise, wrongaddr (none switches it off)
-  --late DELAY     how late a late reply comes (default 1500ms)
+                   )" +
+           Wrapped("every Nth reply of module ADDR suffers KIND: " + FaultKinds(false) +
+                       " (none switches it off)",
+                   kHelpIndent, kHelpWidth) +
+           R"(  --late DELAY     how late a late reply comes (default 1500ms)
+  --pace           keep a real line's time on the serial line: a request is heard after
+                   its characters' time at the line's speed, a reply goes out one
+                   11-bit character time per byte (default: at once)
+  --reply-delay DELAY
+                   how long every module waits before it replies (default 0ms)
   --no-console     read no commands from standard input; run until SIGINT or SIGTERM
   -h, --help       show this text and stop
       --version    show the version and stop

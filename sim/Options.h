@@ -26,6 +26,8 @@ struct Options {
     std::chrono::milliseconds pulse{0};
     std::vector<FaultOption> faults;
     std::optional<std::chrono::milliseconds> lateDelay;
+    bool pace = false;                       // the serial line keeps a real line's time
+    std::chrono::milliseconds replyDelay{0}; // before every reply
     bool console = true;
     bool help = false;
     bool version = false;

@@ -15,6 +15,7 @@
 #include "ComPortMap.h"
 #include "ModbusRtu.h"
 #include "PtyLine.h"
+#include "QLinkFrame.h"
 #include "ReplyFrames.h"
 #include "RequestScanner.h"
 #include "UdpEndpoint.h"
@@ -33,12 +34,28 @@ constexpr std::chrono::milliseconds kLineGap{50};
 // The loop wakes at least this often even with nothing to do.
 constexpr std::chrono::milliseconds kIdleWake{100};
 
+// A character on a serial line: start bit, 8 data bits, parity or a second stop bit, stop.
+constexpr unsigned kBitsPerChar = 11;
+
 struct Outgoing {
-    TimePoint due;
+    TimePoint due; // when the first byte starts out
     bool toPty = false;
     sockaddr_in to{}; // for UDP
     std::vector<uint8_t> bytes;
+    // A paced reply goes out one byte per character time; 0 sends it whole at `due`.
+    std::chrono::nanoseconds perByte{0};
+    size_t sent = 0;
+
+    // A paced byte is there for the reader once its last bit is on the wire.
+    TimePoint NextByteDue() const { return due + perByte * static_cast<int64_t>(sent + 1); }
+    TimePoint End() const { return due + perByte * static_cast<int64_t>(bytes.size()); }
 };
+
+// One character's time at a speed; 0 for a speed we do not know.
+std::chrono::nanoseconds CharTime(unsigned baud) {
+    if (baud == 0) return std::chrono::nanoseconds(0);
+    return std::chrono::nanoseconds(kBitsPerChar * 1'000'000'000ull / baud);
+}
 
 // Writes all of it or gives up: a non-blocking line whose reader is gone drops replies.
 void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
@@ -66,6 +83,9 @@ struct VirtualBus::Impl {
     TimePoint nextPulse;
     uint8_t pulsePattern = 0;
     std::vector<Outgoing> outgoing;
+    bool pace = false;
+    std::chrono::microseconds replyDelay{0};
+    TimePoint lineFreeAt; // when the last paced reply on the serial line is out
 
     // Only the serving thread touches these.
     RequestScanner scanner;
@@ -101,7 +121,7 @@ struct VirtualBus::Impl {
     void ServeDatagram(const uint8_t* bytes, size_t size, const sockaddr_in& from, TimePoint now);
     // Lets the module at the request's address answer; queues its reply. Locked.
     void Answer(VirtualModule& m, const ScannedRequest& r, TimePoint due, bool toPty,
-                const sockaddr_in& to);
+                const sockaddr_in& to, std::chrono::nanoseconds perByte);
     void SendDue(TimePoint now);
     void PulseDue(TimePoint now);
     TimePoint NextWake(TimePoint now);
@@ -118,8 +138,13 @@ void VirtualBus::Impl::Run() {
             wakeAt = NextWake(SteadyClock::now());
         }
         pollfd fds[3] = {{wakeRead.Get(), POLLIN, 0}, {udpFd, POLLIN, 0}, {ptyFd, POLLIN, 0}};
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - SteadyClock::now());
-        ::poll(fds, 3, static_cast<int>(std::max<int64_t>(0, wait.count())));
+        // To the microsecond: a paced reply at 115200 Bd needs a byte every 95 us.
+        const auto wait = std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - SteadyClock::now())
+                   .count());
+        const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
+                               static_cast<long>(wait % 1'000'000'000)};
+        ::ppoll(fds, 3, &timeout, nullptr);
         const TimePoint now = SteadyClock::now();
         if (fds[0].revents & POLLIN) {
             uint8_t sink[64];
@@ -148,7 +173,7 @@ void VirtualBus::Impl::Run() {
 TimePoint VirtualBus::Impl::NextWake(TimePoint now) {
     TimePoint at = now + kIdleWake;
     for (const auto& o : outgoing)
-        at = std::min(at, o.due);
+        at = std::min(at, o.perByte.count() > 0 ? o.NextByteDue() : o.due);
     if (pulsePeriod.count() > 0) at = std::min(at, nextPulse);
     return at;
 }
@@ -162,6 +187,12 @@ void VirtualBus::Impl::ServeLineBytes(const uint8_t* bytes, size_t size, TimePoi
         // A module hears only what arrives at its own speed, and a Modbus module only at
         // its own parity; on the pseudo-terminal the driver's settings stand for the line.
         const LineState line = pty->Current();
+        const auto perByte = pace ? CharTime(line.baud) : std::chrono::nanoseconds(0);
+        // The pseudo-terminal handed the request over at once; on a real line its last
+        // byte arrives only after the whole frame's time on the wire.
+        const size_t requestSize =
+            r->protocol == WireProtocol::ModbusRtu ? kModbusRequestSize : dxwire::kQLinkRequestSize;
+        const TimePoint heard = now + perByte * static_cast<int64_t>(requestSize);
         for (auto& m : modules) {
             const ActiveSettings a = m->Active();
             if (a.address != r->request.address || a.protocol != static_cast<uint8_t>(r->protocol))
@@ -173,7 +204,7 @@ void VirtualBus::Impl::ServeLineBytes(const uint8_t* bytes, size_t size, TimePoi
                 r->protocol == WireProtocol::ModbusRtu
                     ? std::chrono::microseconds(dxwire::ModbusInterFrameMicros(line.baud))
                     : std::chrono::microseconds(0);
-            Answer(*m, *r, now + gap, true, {});
+            Answer(*m, *r, heard + gap + replyDelay, true, {}, perByte);
             break;
         }
     }
@@ -189,26 +220,52 @@ void VirtualBus::Impl::ServeDatagram(const uint8_t* bytes, size_t size, const so
         for (auto& m : modules) {
             const ActiveSettings a = m->Active();
             if (a.address != r->request.address || a.protocol != 0) continue;
-            Answer(*m, *r, now, false, from);
+            Answer(*m, *r, now + replyDelay, false, from, std::chrono::nanoseconds(0));
             break;
         }
     }
 }
 
 void VirtualBus::Impl::Answer(VirtualModule& m, const ScannedRequest& r, TimePoint due, bool toPty,
-                              const sockaddr_in& to) {
+                              const sockaddr_in& to, std::chrono::nanoseconds perByte) {
     // The module carries the request out in any case; a fault hits only its reply.
     const Reply reply = m.Handle(r.request);
     const Fault fault = m.TakeReplyFault();
     if (fault == Fault::LateReply) due += m.LateDelay();
     // A stream (flood, trickle, false starts) lasts as long as a late reply is late.
-    for (auto& piece : ReplyPieces(r, r.request.address, reply, fault, m.LateDelay()))
-        outgoing.push_back(Outgoing{due + piece.after, toPty, to, std::move(piece.bytes)});
+    for (auto& piece : ReplyPieces(r, r.request.address, reply, fault, m.LateDelay())) {
+        Outgoing o{due + piece.after, toPty, to, std::move(piece.bytes), perByte};
+        if (perByte.count() > 0) {
+            // One line: a paced piece waits until the one before it is out.
+            o.due = std::max(o.due, lineFreeAt);
+            lineFreeAt = o.End();
+        }
+        outgoing.push_back(std::move(o));
+    }
 }
 
 void VirtualBus::Impl::SendDue(TimePoint now) {
     auto it = outgoing.begin();
     while (it != outgoing.end()) {
+        if (it->perByte.count() > 0) {
+            // The bytes whose time on the wire is over, and not sent yet.
+            const size_t due =
+                now < it->due
+                    ? 0
+                    : std::min<size_t>(it->bytes.size(),
+                                       static_cast<size_t>((now - it->due) / it->perByte));
+            if (due > it->sent && pty)
+                WriteAll(pty->MasterFd(),
+                         std::vector<uint8_t>(it->bytes.begin() + static_cast<ptrdiff_t>(it->sent),
+                                              it->bytes.begin() + static_cast<ptrdiff_t>(due)));
+            it->sent = std::max(it->sent, due);
+            if (it->sent < it->bytes.size() && pty) {
+                ++it;
+                continue;
+            }
+            it = outgoing.erase(it);
+            continue;
+        }
         if (it->due > now) {
             ++it;
             continue;
@@ -286,6 +343,16 @@ void VirtualBus::LinkComPort(unsigned n) {
                                         : "cannot link " + name + " to " + device);
     std::lock_guard lock(impl_->mutex);
     impl_->links.push_back(std::move(link));
+}
+
+void VirtualBus::PaceLine(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pace = on;
+}
+
+void VirtualBus::SetReplyDelay(std::chrono::microseconds delay) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->replyDelay = std::max(delay, std::chrono::microseconds(0));
 }
 
 void VirtualBus::PulseInputs(std::chrono::milliseconds period) {

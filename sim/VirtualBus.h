@@ -61,6 +61,17 @@ class VirtualBus {
     // one step per period, so every input toggles and counters count. Zero stops.
     void PulseInputs(std::chrono::milliseconds period);
 
+    // Keeps a real line's time on the pseudo-terminal, which itself carries bytes at
+    // once whatever speed it is set to: a request counts as heard only after its own
+    // time on the wire, and a reply goes out one character (11 bits: start, 8 data,
+    // parity or a second stop bit, stop) per character time at the line's speed, one
+    // reply after the other. Off by default: replies then go out whole, at once.
+    void PaceLine(bool on);
+
+    // How long a module thinks before it starts its reply, on every transport (after a
+    // Modbus RTU request's 3.5 characters of silence). Zero by default.
+    void SetReplyDelay(std::chrono::microseconds delay);
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -43,6 +43,10 @@ const char* FaultName(Fault fault) {
     return kFaultNames.at(static_cast<size_t>(fault));
 }
 
+std::span<const char* const> FaultNames() {
+    return kFaultNames;
+}
+
 std::optional<Fault> FaultOfName(std::string_view name) {
     for (size_t i = 0; i < kFaultNames.size(); ++i)
         if (name == kFaultNames[i]) return static_cast<Fault>(i);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,8 @@ enum class Fault {
 // "falsestarts", "short", "double"; and back.
 const char* FaultName(Fault fault);
 std::optional<Fault> FaultOfName(std::string_view name);
+// Every fault's name, in the order of the enumeration ("none" first).
+std::span<const char* const> FaultNames();
 
 struct ModuleSetup {
     uint8_t address = 1;

@@ -84,6 +84,11 @@ int Run(const dxsim::Options& o) {
         std::cout << name << ": removed the link of a virtual module that was killed\n";
     for (dxsim::VirtualModule* m : bus.Modules())
         std::cout << dxsim::Console::Describe(*m);
+    bus.PaceLine(o.pace);
+    bus.SetReplyDelay(o.replyDelay);
+    if (o.pace) std::cout << "the serial line keeps its speed's time\n";
+    if (o.replyDelay.count() > 0)
+        std::cout << "modules reply after " << o.replyDelay.count() << " ms\n";
     // Each line is served before it is reported: a script that reads the report must
     // never see a port or a device that is not there.
     if (o.udpPort) {

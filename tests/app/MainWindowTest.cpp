@@ -351,21 +351,28 @@ TEST_F(MainWindow, HelpStaysLastWhenAMenuIsAdded) {
         const auto form = Make();
         QMenuBar* bar = form->menuBar();
         QMenu* help = HelpMenu(*form);
-        auto* extra = new QMenu("&Diagnostika", bar);
+        const auto items = [bar] {
+            QList<QAction*> top = bar->actions();
+            top.removeIf([](const QAction* a) { return a->isSeparator(); });
+            return top;
+        };
+        QStringList expected = Texts(items());
+        auto* extra = new QMenu("&Zkouška", bar);
         if (beforeHelp)
             bar->insertMenu(help->menuAction(), extra);
         else
             bar->addMenu(extra);
-        QList<QAction*> top = bar->actions();
-        top.removeIf([](const QAction* a) { return a->isSeparator(); });
-        EXPECT_EQ(Texts(top), QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty",
-                                           "&Konec", "&Diagnostika", "Nápo&věda"}));
+        expected.insert(expected.size() - 1, "&Zkouška");
+        const QList<QAction*> top = items();
+        EXPECT_EQ(Texts(top), expected);
+        EXPECT_EQ(Texts(top.mid(0, 4)),
+                  QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        const QRect konec = bar->actionGeometry(Command(*form, "Konec2"));
+        const QRect neighbour = bar->actionGeometry(top[top.size() - 3]);
         const QRect added = bar->actionGeometry(extra->menuAction());
         const QRect right = bar->actionGeometry(help->menuAction());
-        EXPECT_LE(added.left() - konec.right(), 20) << "beside the others";
+        EXPECT_LE(added.left() - neighbour.right(), 20) << "beside the others";
         EXPECT_GT(right.left(), added.right() + 20);
         EXPECT_GE(right.right(), bar->width() - 8);
     }

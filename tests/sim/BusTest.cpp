@@ -195,6 +195,38 @@ TEST(Bus, ModbusReplyKeepsTheSilence) {
     EXPECT_GE(took, std::chrono::microseconds(dxwire::ModbusInterFrameMicros(1200)));
 }
 
+// Paced, the pseudo-terminal keeps a real line's time: the request's and the reply's
+// characters at the line's speed (11 bits each), the reply delay and, for Modbus RTU,
+// the silence before the reply. Only the lower bound is looked at: a busy machine can
+// make a reply later, never earlier.
+TEST(Bus, PacedLineKeepsTheLinesTime) {
+    struct Case {
+        uint8_t protocol;
+        tcflag_t flags;
+        Bytes request;
+        size_t replySize;
+    };
+    for (const Case& c : {Case{0, 0, QLinkIdentify(3), dxwire::kQLinkReplySize},
+                          Case{1, CSTOPB, ModbusIdentify(3), 16}}) {
+        dxsim::VirtualBus bus;
+        bus.AddModule({.address = 3, .protocol = c.protocol, .speedCode = 1, .parity = 2});
+        bus.PaceLine(true);
+        bus.SetReplyDelay(20ms);
+        RawSerial line(bus.ServePty());
+        line.Set(B1200, c.flags);
+        const auto sent = Clock::now();
+        line.Send(c.request);
+        const Bytes reply = line.Receive(2000ms);
+        const auto took = Clock::now() - sent;
+        ASSERT_EQ(reply.size(), c.replySize) << int(c.protocol);
+        const auto chars = std::chrono::microseconds(11'000'000 / 1200) *
+                           static_cast<int64_t>(c.request.size() + c.replySize);
+        const auto silence =
+            std::chrono::microseconds(c.protocol == 1 ? dxwire::ModbusInterFrameMicros(1200) : 0);
+        EXPECT_GE(took, chars + silence + 20ms) << int(c.protocol);
+    }
+}
+
 // A UDP peer on 127.0.0.1 that talks to the bus.
 class UdpPeer {
   public:

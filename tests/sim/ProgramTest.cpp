@@ -1,5 +1,6 @@
 // The dx61x-sim program's command line and console, without starting the program.
 #include <gtest/gtest.h>
+#include <regex>
 
 #include "Console.h"
 #include "Options.h"
@@ -62,6 +63,18 @@ TEST(Options, RefusesWhatCannotBe) {
             << args[0] << " " << args.back();
 }
 
+TEST(Options, PaceAndReplyDelayKeepALinesTimeOnlyWhenAsked) {
+    const auto plain = Parsed({"--com", "7"});
+    EXPECT_FALSE(plain.pace);
+    EXPECT_EQ(plain.replyDelay, 0ms);
+    const auto paced = Parsed({"--com", "7", "--pace", "--reply-delay=5ms"});
+    EXPECT_TRUE(paced.pace);
+    EXPECT_EQ(paced.replyDelay, 5ms);
+    for (const Args& args : {Args{"--pace=1"}, Args{"--reply-delay", "soon"},
+                             Args{"--reply-delay", "61s"}, Args{"--reply-delay"}})
+        EXPECT_TRUE(std::holds_alternative<std::string>(dxsim::ParseOptions(args))) << args.back();
+}
+
 TEST(Options, TakesValuesJoinedOrSeparate) {
     const Args separate{"--module", "5,model=612", "--udp", "0",      "--com",
                         "7",        "--pulse",     "2s",    "--late", "900ms"};
@@ -102,6 +115,23 @@ TEST(Options, NamesWhatItRefusesAndPointsAtHelp) {
         const auto r = dxsim::ParseOptions(args);
         ASSERT_TRUE(std::holds_alternative<std::string>(r)) << args[0];
         EXPECT_EQ(std::get<std::string>(r), message);
+    }
+}
+
+TEST(Options, EveryFaultKindIsTakenAndNamedInHelpAndRefusal) {
+    const auto refused = dxsim::ParseOptions({"--fault", "1:loud"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+    const std::string refusal = std::get<std::string>(refused);
+    const std::string help = dxsim::UsageText();
+    const std::string faultHelp =
+        help.substr(help.find("--fault"), help.find("--late") - help.find("--fault"));
+    for (const char* kind : dxsim::FaultNames()) {
+        const auto o = Parsed({"--fault", std::string("1:") + kind});
+        ASSERT_EQ(o.faults.size(), 1u) << kind;
+        EXPECT_STREQ(dxsim::FaultName(o.faults[0].fault), kind);
+        const std::regex word(std::string("\\b") + kind + "\\b");
+        EXPECT_TRUE(std::regex_search(refusal, word)) << kind << ": " << refusal;
+        EXPECT_TRUE(std::regex_search(faultHelp, word)) << kind << ": " << faultHelp;
     }
 }
 

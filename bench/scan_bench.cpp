@@ -1,0 +1,122 @@
+// The bus scan's speed against the virtual module on a pseudo-terminal that keeps a real
+// line's time (each character 11 bits at the line's speed, the module's reply delay),
+// through the real serial driver libraries. For each scan it prints the time taken
+// beside the line's own need, 256 addresses x the chosen wait per speed and parity, and
+// their ratio. The goal: a ratio of at most 1.2 at one speed with three modules present.
+//
+//   scan_bench              QLink-2 and Modbus RTU, 256 addresses at 9600 Bd
+//   scan_bench --all        also 256 addresses x all 9 speeds (several minutes each)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "InterfaceKind.h"
+#include "LineSettings.h"
+#include "Scan.h"
+#include "ScanTiming.h"
+#include "VirtualBus.h"
+
+namespace {
+
+using namespace dx;
+using std::chrono::milliseconds;
+
+constexpr unsigned kCom = 41;
+constexpr int k9600 = 4;
+
+struct Run {
+    const char* name;
+    bool modbus;
+    std::vector<int> speeds;
+};
+
+// Three modules per scanned speed: at the start, in the middle and at the end of the range.
+void Populate(dxsim::VirtualBus& bus, bool modbus, const std::vector<int>& speeds) {
+    const uint8_t addresses[] = {1, 128, 254};
+    int n = 0;
+    for (int speed : speeds)
+        for (uint8_t a : addresses)
+            bus.AddModule({.address = static_cast<uint8_t>(a + speed % 2),
+                           .model = 610 + n++ % 5,
+                           .protocol = static_cast<uint8_t>(modbus ? 1 : 0),
+                           .speedCode = static_cast<uint8_t>(speed),
+                           .parity = 2});
+}
+
+bool Measure(const Run& run) {
+    dxsim::VirtualBus bus;
+    bus.PaceLine(true);
+    bus.SetReplyDelay(ops::kModuleReplyDelay);
+    Populate(bus, run.modbus, run.speeds);
+    bus.LinkComPort(kCom);
+
+    ops::ConnectionSpec spec;
+    spec.kind = run.modbus ? ikSerialModbus : ikSerial;
+    spec.comPort = kCom;
+    ops::ScanPlan plan;
+    plan.modbus = run.modbus;
+    plan.speedPositions = run.speeds;
+    plan.parityPositions = {2};
+
+    std::vector<milliseconds> passTimes;
+    auto passStart = std::chrono::steady_clock::now();
+    ops::ScanListener listener;
+    listener.passDone = [&](int, int, size_t) {
+        const auto now = std::chrono::steady_clock::now();
+        passTimes.push_back(std::chrono::duration_cast<milliseconds>(now - passStart));
+        passStart = now;
+    };
+    std::atomic<bool> stop{false};
+    const ops::ScanResult result = ops::ScanBus(spec, plan, listener, stop);
+    if (result.end != ops::ScanEnd::Finished) {
+        std::printf("%s: the scan did not finish: %s\n", run.name, result.failure.text.c_str());
+        return false;
+    }
+
+    std::printf("%s, 256 addresses, %zu module(s) found of %zu\n", run.name, result.found.size(),
+                3 * run.speeds.size());
+    std::printf("  %9s %8s %10s %10s %7s\n", "speed", "wait", "line need", "took", "ratio");
+    milliseconds need{0};
+    bool ok = result.found.size() == 3 * run.speeds.size();
+    for (size_t i = 0; i < run.speeds.size() && i < passTimes.size(); ++i) {
+        const int32_t speed = SpeedOfPosition(run.speeds[i]);
+        const milliseconds wait =
+            ops::ChosenScanWait(run.modbus, static_cast<uint32_t>(speed), milliseconds(0));
+        const milliseconds passNeed = wait * 256;
+        need += passNeed;
+        const double ratio = double(passTimes[i].count()) / double(passNeed.count());
+        std::printf("  %6d Bd %5lld ms %8.1f s %8.1f s %7.3f\n", speed,
+                    static_cast<long long>(wait.count()), passNeed.count() / 1000.0,
+                    passTimes[i].count() / 1000.0, ratio);
+        ok = ok && ratio <= 1.2;
+    }
+    std::printf("  whole scan: %.1f s (line need %.1f s)%s\n\n", result.elapsed.count() / 1000.0,
+                need.count() / 1000.0, ok ? "" : "  GOAL MISSED");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool all = argc > 1 && std::strcmp(argv[1], "--all") == 0;
+    // The COM link goes into a folder of the benchmark's own, not the user's.
+    const auto home = std::filesystem::temp_directory_path() / "dx-scan-bench";
+    std::filesystem::create_directories(home);
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+    std::vector<Run> runs = {{"QLink-2, 9600 Bd", false, {k9600}},
+                             {"Modbus RTU, 9600 Bd, no parity", true, {k9600}}};
+    if (all) {
+        runs.push_back({"QLink-2, all 9 speeds", false, {0, 1, 2, 3, 4, 5, 6, 7, 8}});
+        runs.push_back({"Modbus RTU, all 9 speeds, no parity", true, {0, 1, 2, 3, 4, 5, 6, 7, 8}});
+    }
+    bool ok = true;
+    for (const Run& run : runs)
+        ok = Measure(run) && ok;
+    std::filesystem::remove_all(home);
+    return ok ? 0 : 1;
+}

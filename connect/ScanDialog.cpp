@@ -1,0 +1,415 @@
+#include "ScanDialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "ConnectionFields.h"
+#include "LineSettings.h"
+#include "ModuleLink.h"
+#include "Pripojeni.h"
+#include "QtText.h"
+#include "Rxxx738.h"
+#include "ScanTiming.h"
+
+namespace dx {
+namespace {
+
+template <typename W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+QString SpeedText(int position) {
+    return QString::number(SpeedOfPosition(position)) + " Bd";
+}
+
+// "0:07", "12:30", "1:02:03".
+QString Duration(std::chrono::milliseconds span) {
+    const long long s = std::max<long long>(0, span.count() / 1000);
+    const QString mmss = QString("%1:%2").arg(s / 60 % 60).arg(s % 60, 2, 10, QChar('0'));
+    return s >= 3600 ? QString("%1:%2").arg(s / 3600).arg(mmss.rightJustified(5, '0')) : mmss;
+}
+
+} // namespace
+
+std::optional<ops::ConnectionSpec> ScanSpecOfForm(const TFormPripojeni& form, QString& message) {
+    ops::ConnectionSpec spec;
+    const int kind = form.ComboInterface->currentIndex();
+    spec.kind = static_cast<unsigned>(kind);
+    spec.speed = SpeedOfPosition(form.ComboSpeed->currentIndex());
+    spec.parity = static_cast<uint8_t>(form.ComboParity->currentIndex());
+    switch (kind) {
+    case ikSerial:
+    case ikSerialModbus:
+        spec.comPort = ComPortOfText(form.EditParam1->text());
+        break;
+    case ikIsaCard:
+        spec.isaBase = IsaBaseOfText(form.EditParam1->text());
+        break;
+    case ikPciCard:
+    case ikUsbConverter:
+        break;
+    case ikLanConverter: {
+        // The same checks as the connection's; the driver judges the address itself.
+        if (form.EditParam1->text().isEmpty()) {
+            message = "Neplatná IP adresa";
+            return std::nullopt;
+        }
+        spec.ipAddress = S(form.EditParam1->text());
+        const auto port = UdpValueOfText(form.EditParam2->text());
+        if (!port) {
+            message = "Neplatný UDP port";
+            return std::nullopt;
+        }
+        spec.udpPort = *port;
+        break;
+    }
+    case ikPciCardU:
+        spec.euartIndex = form.ComboEuart->currentIndex();
+        break;
+    default:
+        message = "Neznámý typ rozhraní";
+        return std::nullopt;
+    }
+    return spec;
+}
+
+ScanDialog::ScanDialog(TFormPripojeni& connection)
+    : QDialog(&connection), connection_(connection), data_(connection.Data()) {
+    spec_ = ScanSpecOfForm(connection, specMessage_);
+    modbus_ = connection.ComboInterface->currentIndex() == ikSerialModbus;
+    FormCreate();
+}
+
+ScanDialog::~ScanDialog() {
+    StopAndWait();
+}
+
+void ScanDialog::FormCreate() {
+    setWindowTitle(" Vyhledání modulů");
+    setModal(true);
+
+    QString line = connection_.ComboInterface->currentText().simplified();
+    if (spec_) {
+        if (spec_->kind == ikSerial || spec_->kind == ikSerialModbus)
+            line += QString(", COM%1").arg(spec_->comPort);
+        if (spec_->kind == ikLanConverter)
+            line += QString(", %1:%2").arg(Q(spec_->ipAddress)).arg(spec_->udpPort);
+    }
+    LabelLine = Named(new QLabel("Rozhraní: " + line, this), "LabelLine");
+
+    SpinFrom = Named(new QSpinBox(this), "SpinFrom");
+    SpinTo = Named(new QSpinBox(this), "SpinTo");
+    for (QSpinBox* spin : {SpinFrom, SpinTo})
+        spin->setRange(0, 255);
+    SpinFrom->setValue(0);
+    SpinTo->setValue(255);
+
+    auto* speeds = new QGridLayout;
+    const int chosenSpeed = connection_.ComboSpeed->currentIndex();
+    for (int i = 0; i < static_cast<int>(CheckSpeed.size()); ++i) {
+        CheckSpeed[i] = new QCheckBox(SpeedText(i), this);
+        CheckSpeed[i]->setObjectName(QString("CheckSpeed%1").arg(i));
+        CheckSpeed[i]->setChecked(i == chosenSpeed);
+        speeds->addWidget(CheckSpeed[i], i / 5, i % 5);
+        connect(CheckSpeed[i], &QCheckBox::toggled, this, &ScanDialog::ShowWaitHint);
+    }
+    ButtonAllSpeeds = Named(new QPushButton("všechny", this), "ButtonAllSpeeds");
+    ButtonAllSpeeds->setAutoDefault(false);
+    speeds->addWidget(ButtonAllSpeeds, 1, 4);
+    connect(ButtonAllSpeeds, &QPushButton::clicked, this, [this] {
+        for (QCheckBox* c : CheckSpeed)
+            c->setChecked(true);
+    });
+
+    LabelParity = Named(new QLabel("Parity", this), "LabelParity");
+    auto* parities = new QHBoxLayout;
+    const int chosenParity = connection_.ComboParity->currentIndex();
+    for (int i = 0; i < static_cast<int>(CheckParity.size()); ++i) {
+        CheckParity[i] = new QCheckBox(kParityNames[i], this);
+        CheckParity[i]->setObjectName(QString("CheckParity%1").arg(i));
+        CheckParity[i]->setChecked(i == chosenParity);
+        parities->addWidget(CheckParity[i]);
+    }
+    parities->addStretch(1);
+
+    SpinWait = Named(new QSpinBox(this), "SpinWait");
+    SpinWait->setRange(0, static_cast<int>(ops::kMaxScanWait.count()));
+    SpinWait->setSpecialValueText("podle rychlosti");
+    SpinWait->setSuffix(" ms");
+    SpinWait->setValue(0);
+    LabelWaitHint = Named(new QLabel(this), "LabelWaitHint");
+    connect(SpinWait, &QSpinBox::valueChanged, this, &ScanDialog::ShowWaitHint);
+
+    ButtonStart = Named(new QPushButton("Spustit", this), "ButtonStart");
+    ButtonStop = Named(new QPushButton("Zastavit", this), "ButtonStop");
+    ProgressScan = Named(new QProgressBar(this), "ProgressScan");
+    ProgressScan->setRange(0, 1);
+    ProgressScan->setValue(0);
+    LabelCurrent = Named(new QLabel(this), "LabelCurrent");
+    LabelTime = Named(new QLabel(this), "LabelTime");
+
+    TableFound = Named(new QTableWidget(0, 5, this), "TableFound");
+    TableFound->setHorizontalHeaderLabels(
+        {"Adresa", "Rychlost", "Parita", "Modul", "Verze firmwaru"});
+    TableFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TableFound->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TableFound->setSelectionMode(QAbstractItemView::SingleSelection);
+    TableFound->verticalHeader()->hide();
+    TableFound->horizontalHeader()->setStretchLastSection(true);
+    TableFound->setMinimumHeight(160);
+
+    LabelStatus = Named(new QLabel(this), "LabelStatus");
+    LabelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    LabelStatus->setMinimumWidth(480);
+    ButtonUse = Named(new QPushButton("Použít", this), "ButtonUse");
+    ButtonClose = Named(new QPushButton("Zavřít", this), "ButtonClose");
+    for (QPushButton* b : {ButtonStart, ButtonStop, ButtonUse, ButtonClose})
+        b->setAutoDefault(false);
+
+    auto* form = new QGridLayout;
+    int row = 0;
+    form->addWidget(LabelLine, row++, 0, 1, 2);
+    auto* range = new QHBoxLayout;
+    range->addWidget(SpinFrom);
+    range->addWidget(new QLabel("do", this));
+    range->addWidget(SpinTo);
+    range->addStretch(1);
+    form->addWidget(new QLabel("Adresy od", this), row, 0);
+    form->addLayout(range, row++, 1);
+    form->addWidget(new QLabel("Rychlosti", this), row, 0, Qt::AlignTop);
+    form->addLayout(speeds, row++, 1);
+    form->addWidget(LabelParity, row, 0);
+    form->addLayout(parities, row++, 1);
+    auto* wait = new QHBoxLayout;
+    wait->addWidget(SpinWait);
+    wait->addWidget(LabelWaitHint, 1);
+    form->addWidget(new QLabel("Čekání na tichou adresu", this), row, 0);
+    form->addLayout(wait, row++, 1);
+
+    auto* run = new QHBoxLayout;
+    run->addWidget(ButtonStart);
+    run->addWidget(ButtonStop);
+    run->addWidget(ProgressScan, 1);
+
+    auto* closing = new QHBoxLayout;
+    closing->addStretch(1);
+    closing->addWidget(ButtonUse);
+    closing->addWidget(ButtonClose);
+
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(form);
+    all->addLayout(run);
+    all->addWidget(LabelCurrent);
+    all->addWidget(LabelTime);
+    all->addWidget(TableFound, 1);
+    all->addWidget(LabelStatus);
+    all->addLayout(closing);
+
+    // Parity is a Modbus RTU matter: the QLink-2 lines have none to try.
+    LabelParity->setVisible(modbus_);
+    for (QCheckBox* c : CheckParity)
+        c->setVisible(modbus_);
+
+    connect(ButtonStart, &QPushButton::clicked, this, &ScanDialog::ButtonStartClick);
+    connect(ButtonStop, &QPushButton::clicked, this, &ScanDialog::ButtonStopClick);
+    connect(ButtonUse, &QPushButton::clicked, this, &ScanDialog::ButtonUseClick);
+    connect(ButtonClose, &QPushButton::clicked, this, &ScanDialog::ButtonCloseClick);
+    connect(TableFound, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { UseRow(r); });
+    connect(TableFound, &QTableWidget::itemSelectionChanged, this,
+            [this] { ButtonUse->setEnabled(!TableFound->selectedItems().isEmpty()); });
+
+    ShowWaitHint();
+    ShowRunning(false);
+    if (!spec_) LabelStatus->setText(specMessage_);
+}
+
+void ScanDialog::ShowWaitHint() {
+    std::chrono::milliseconds least = ops::kMaxScanWait, most{0};
+    for (int i = 0; i < static_cast<int>(CheckSpeed.size()); ++i) {
+        if (!CheckSpeed[i]->isChecked()) continue;
+        const auto w = ops::ChosenScanWait(modbus_, static_cast<uint32_t>(SpeedOfPosition(i)),
+                                           std::chrono::milliseconds(SpinWait->value()));
+        least = std::min(least, w);
+        most = std::max(most, w);
+    }
+    if (most.count() == 0)
+        LabelWaitHint->setText("");
+    else if (least == most)
+        LabelWaitHint->setText(QString("čeká se %1 ms").arg(most.count()));
+    else
+        LabelWaitHint->setText(
+            QString("čeká se %1 až %2 ms podle rychlosti").arg(least.count()).arg(most.count()));
+}
+
+void ScanDialog::ShowRunning(bool running) {
+    for (QWidget* w : std::initializer_list<QWidget*>{SpinFrom, SpinTo, ButtonAllSpeeds, SpinWait})
+        w->setEnabled(!running);
+    for (QCheckBox* c : CheckSpeed)
+        c->setEnabled(!running);
+    for (QCheckBox* c : CheckParity)
+        c->setEnabled(!running);
+    ButtonStart->setEnabled(!running && spec_.has_value());
+    ButtonStop->setEnabled(running);
+    ButtonUse->setEnabled(!TableFound->selectedItems().isEmpty());
+}
+
+void ScanDialog::ButtonStartClick() {
+    if (Running() || !spec_) return;
+    ops::ScanPlan plan;
+    plan.modbus = modbus_;
+    plan.first = static_cast<uint8_t>(SpinFrom->value());
+    plan.last = static_cast<uint8_t>(SpinTo->value());
+    for (int i = 0; i < static_cast<int>(CheckSpeed.size()); ++i)
+        if (CheckSpeed[i]->isChecked()) plan.speedPositions.push_back(i);
+    if (modbus_)
+        for (int i = 0; i < static_cast<int>(CheckParity.size()); ++i)
+            if (CheckParity[i]->isChecked()) plan.parityPositions.push_back(i);
+    plan.userWait = std::chrono::milliseconds(SpinWait->value());
+    if (plan.first > plan.last) {
+        LabelStatus->setText("Počáteční adresa je větší než koncová");
+        return;
+    }
+    if (plan.speedPositions.empty()) {
+        LabelStatus->setText("Zvolte alespoň jednu rychlost");
+        return;
+    }
+    if (modbus_ && plan.parityPositions.empty()) {
+        LabelStatus->setText("Zvolte alespoň jednu paritu");
+        return;
+    }
+
+    // The scan binds the driver itself, and the driver table is one for the whole
+    // program: an open connection (most likely on this very line) is closed first.
+    note_.clear();
+    if (ConnectionOpen(data_)) {
+        uint32_t handle = data_->DriverHandle;
+        ReleaseDriver(data_->Kind, handle);
+        data_->DriverHandle = handle;
+        data_->Connected = false;
+        note_ = "Otevřené připojení bylo uzavřeno. ";
+    }
+
+    hits_.clear();
+    chosen_.reset();
+    TableFound->setRowCount(0);
+    ProgressScan->setRange(0, static_cast<int>(std::max<size_t>(1, ops::ScanSize(plan))));
+    ProgressScan->setValue(0);
+    LabelCurrent->clear();
+    LabelTime->clear();
+    LabelStatus->setText(note_ + "Probíhá vyhledávání");
+    stop_ = false;
+    ShowRunning(true);
+    ButtonStart->setEnabled(false);
+    ButtonStop->setEnabled(true);
+
+    const ops::ConnectionSpec spec = *spec_;
+    worker_ = std::thread([this, spec, plan] {
+        ops::ScanListener listener;
+        listener.step = [this](const ops::ScanProgress& p) {
+            QMetaObject::invokeMethod(
+                this, [this, p] { OnStep(p); }, Qt::QueuedConnection);
+        };
+        listener.found = [this](const ops::ScanHit& hit) {
+            QMetaObject::invokeMethod(
+                this, [this, hit] { OnFound(hit); }, Qt::QueuedConnection);
+        };
+        const ops::ScanResult result = ops::ScanBus(spec, plan, listener, stop_);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnFinished(result); }, Qt::QueuedConnection);
+    });
+}
+
+void ScanDialog::OnStep(const ops::ScanProgress& p) {
+    ProgressScan->setValue(static_cast<int>(p.done));
+    QString where = QString("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
+    if (p.parityPosition >= 0) where += QString(", parita %1").arg(kParityNames[p.parityPosition]);
+    LabelCurrent->setText(where);
+    LabelTime->setText(
+        QString("Uplynulo %1, zbývá asi %2").arg(Duration(p.elapsed)).arg(Duration(p.remaining)));
+}
+
+void ScanDialog::OnFound(const ops::ScanHit& hit) {
+    hits_.push_back(hit);
+    const int row = TableFound->rowCount();
+    TableFound->insertRow(row);
+    const QString cells[] = {QString::number(hit.address), SpeedText(hit.speedPosition),
+                             hit.parityPosition >= 0 ? QString(kParityNames[hit.parityPosition])
+                                                     : QString("-"),
+                             Q(hit.name), Q(hit.version)};
+    for (int c = 0; c < 5; ++c)
+        TableFound->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+void ScanDialog::OnFinished(const ops::ScanResult& result) {
+    if (worker_.joinable()) worker_.join();
+    ShowRunning(false);
+    LabelTime->setText(QString("Uplynulo %1").arg(Duration(result.elapsed)));
+    const QString found = QString::number(result.found.size());
+    switch (result.end) {
+    case ops::ScanEnd::Finished:
+        ProgressScan->setValue(ProgressScan->maximum());
+        LabelCurrent->clear();
+        LabelStatus->setText(note_ + "Hotovo. Nalezené moduly: " + found);
+        break;
+    case ops::ScanEnd::Stopped:
+        LabelStatus->setText(note_ + "Zastaveno. Nalezené moduly: " + found);
+        break;
+    case ops::ScanEnd::Failed:
+        LabelStatus->setText(
+            note_ +
+            (result.notOpened ? "Chyba inicializace připojení - " : "Vyhledávání přerušeno - ") +
+            Q(result.failure.text));
+        break;
+    }
+}
+
+void ScanDialog::StopAndWait() {
+    if (!worker_.joinable()) return;
+    stop_ = true;
+    worker_.join();
+}
+
+void ScanDialog::ButtonStopClick() {
+    // The worker sees the flag before its next request; its end arrives as OnFinished.
+    stop_ = true;
+}
+
+void ScanDialog::UseRow(int row) {
+    if (row < 0 || row >= static_cast<int>(hits_.size())) return;
+    StopAndWait();
+    chosen_ = hits_[static_cast<size_t>(row)];
+    accept();
+}
+
+void ScanDialog::ButtonUseClick() {
+    const auto rows = TableFound->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) UseRow(rows.front().row());
+}
+
+void ScanDialog::ButtonCloseClick() {
+    reject();
+}
+
+void ScanDialog::reject() {
+    StopAndWait();
+    QDialog::reject();
+}
+
+void ScanDialog::closeEvent(QCloseEvent* event) {
+    StopAndWait();
+    QDialog::closeEvent(event);
+}
+
+} // namespace dx

@@ -1,0 +1,109 @@
+// The bus scan: every address of a range at every chosen speed (and, for Modbus RTU,
+// parity), asking each for its identification, with progress, a stop and the modules
+// that answered. No Qt: the scan dialog and dx61x scan run the same thing.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Link.h"
+
+namespace dx::ops {
+
+// A module that answered.
+struct ScanHit {
+    uint8_t address = 0;
+    int speedPosition = 0;   // in the speed table
+    int parityPosition = -1; // 0 "sudá", 1 "lichá", 2 "žádná"; -1 on a line without parity
+    std::string name;        // "DX-612", without the padding blanks
+    std::string version;     // the firmware version characters, "3.00"
+    uint16_t firmware = 0;   // 300
+};
+
+// Where the scan is, handed over before each address is asked.
+struct ScanProgress {
+    size_t done = 0; // combinations asked so far
+    size_t total = 0;
+    uint8_t address = 0;
+    int speedPosition = 0;
+    int parityPosition = -1;
+    std::chrono::milliseconds wait{0}; // at this speed
+    std::chrono::milliseconds elapsed{0};
+    std::chrono::milliseconds remaining{0}; // estimated
+};
+
+// What one identification request at one address came to.
+enum class Answer {
+    Module,  // a module answered: the hit holds its identification
+    Silent,  // nothing came back, or a module that does not identify (a refusal)
+    Garbled, // only damaged or foreign frames came back: perhaps a reply that came late
+    Broken,  // the line itself failed: the text says why, and the scan stops
+};
+
+// The line a scan runs on: opened for the scan, set up per speed and parity, asked one
+// address at a time. The scan owns it from start to end.
+class ScanLine {
+  public:
+    virtual ~ScanLine() = default;
+    // Sets the line's speed, parity (-1: none to set) and reply wait.
+    virtual Outcome Configure(int speedPosition, int parityPosition,
+                              std::chrono::milliseconds wait) = 0;
+    // Asks the address for its identification; fills hit's name and version on Module,
+    // the failure on Broken. Patient, it waits as long as the dialogs do rather than
+    // the scan's short wait.
+    virtual Answer Identify(uint8_t address, ScanHit& hit, Outcome& failure, bool patient) = 0;
+};
+
+struct ScanPlan {
+    bool modbus = false; // the line speaks Modbus RTU: parities count
+    uint8_t first = 0, last = 255;
+    std::vector<int> speedPositions;
+    std::vector<int> parityPositions;      // Modbus RTU only
+    std::chrono::milliseconds userWait{0}; // 0: the line's own wait (see ScanTiming)
+};
+
+enum class ScanEnd { Finished, Stopped, Failed };
+
+struct ScanResult {
+    ScanEnd end = ScanEnd::Finished;
+    Outcome failure;        // the driver's code and text when Failed
+    bool notOpened = false; // Failed because the line could not be opened at all
+    std::vector<ScanHit> found;
+    size_t asked = 0; // combinations asked
+    std::chrono::milliseconds elapsed{0};
+};
+
+// Callbacks, on the scanning thread. Any may be empty.
+struct ScanListener {
+    std::function<void(const ScanProgress&)> step;
+    std::function<void(const ScanHit&)> found;
+    // After the last address of a speed (and parity): how many modules it found.
+    std::function<void(int speedPosition, int parityPosition, size_t found)> passDone;
+};
+
+// Combinations a plan asks: addresses x speeds x parities (1 without parity). An empty
+// range (first > last) or no speed gives 0.
+size_t ScanSize(const ScanPlan& plan);
+
+// Runs the plan on an open line. Stops before the next request once `stop` is set, so
+// a stop takes at most one exchange.
+ScanResult RunScan(ScanLine& line, const ScanPlan& plan, const ScanListener& listener,
+                   const std::atomic<bool>& stop);
+
+// The line of a connection description, bound and configured for a scan. Failing, it
+// gives nullptr and the driver's code and text; nothing stays open.
+std::unique_ptr<ScanLine> OpenScanLine(const ConnectionSpec& spec, Outcome& failure);
+
+// Opens the line (a line that cannot be opened ends the scan at once, before any
+// request), runs the plan on it and closes it. The spec's address, speed and parity
+// are not used: the plan gives them. One scan at a time: the driver table is one for
+// the whole process, and nothing else may use it while the scan runs.
+ScanResult ScanBus(const ConnectionSpec& spec, const ScanPlan& plan, const ScanListener& listener,
+                   const std::atomic<bool>& stop);
+
+} // namespace dx::ops

@@ -1,0 +1,169 @@
+// dx61x scan end to end: the real program as a child process, the real driver libraries
+// beside it, and the virtual module with modules at several addresses, speeds and
+// parities over UDP on 127.0.0.1 and on a pseudo-terminal (QLink-2 and Modbus RTU).
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "ComPortMap.h"
+#include "DriverCodes.h"
+#include "InterfaceKind.h"
+#include "LineSettings.h"
+#include "TempDir.h"
+#include "ToolProcess.h"
+#include "VirtualBus.h"
+
+namespace dxtest {
+namespace {
+
+using nlohmann::json;
+constexpr unsigned kCom = 15;
+
+struct Placed {
+    uint8_t address;
+    int model;
+    uint8_t speedCode;
+    uint8_t parity;
+};
+
+struct LineCase {
+    const char* name;
+    unsigned kind;
+    std::vector<Placed> modules;
+    std::vector<std::string> scan;   // the scan's own options
+    std::vector<std::string> passes; // the progress lines on standard error
+};
+
+const LineCase kLines[] = {
+    {"Udp",
+     dx::ikLanConverter,
+     {{2, 610, 4, 0}, {7, 614, 4, 0}},
+     {"--to", "9"},
+     {"9600 Bd: nalezeno modulů 2"}},
+    {"PtyQLink",
+     dx::ikSerial,
+     {{2, 611, 5, 0}, {7, 613, 8, 0}},
+     {"--to", "9", "--speeds", "19200,115200"},
+     {"19200 Bd: nalezeno modulů 1", "115200 Bd: nalezeno modulů 1"}},
+    {"PtyModbus",
+     dx::ikSerialModbus,
+     {{2, 612, 8, 2}, {7, 612, 8, 1}},
+     {"--to", "9", "--speeds", "115200", "--parities", "odd,none"},
+     {"115200 Bd, parita lichá: nalezeno modulů 1", "115200 Bd, parita žádná: nalezeno modulů 1"}},
+};
+
+class ScanTool : public ::testing::TestWithParam<LineCase> {
+  protected:
+    ScanTool() {
+        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+        const LineCase& c = GetParam();
+        for (const Placed& p : c.modules)
+            bus.AddModule({.address = p.address,
+                           .model = p.model,
+                           .protocol = static_cast<uint8_t>(c.kind == dx::ikSerialModbus),
+                           .speedCode = p.speedCode,
+                           .parity = p.parity});
+        WriteFile(dir / "empty.ini", "");
+        connection = {"--settings", (dir / "empty.ini").string()};
+        if (c.kind == dx::ikLanConverter) {
+            connection.insert(connection.end(),
+                              {"--lan", "127.0.0.1:" + std::to_string(bus.ServeUdp())});
+        } else {
+            bus.LinkComPort(kCom);
+            connection.insert(connection.end(), {"--com", std::to_string(kCom)});
+            if (c.kind == dx::ikSerialModbus) connection.push_back("--modbus");
+        }
+    }
+    std::vector<std::string> Args(std::vector<std::string> options, bool asJson) const {
+        std::vector<std::string> all = connection;
+        if (asJson) all.push_back("--json");
+        all.push_back("scan");
+        all.insert(all.end(), options.begin(), options.end());
+        return all;
+    }
+
+    TempDir dir;
+    dxsim::VirtualBus bus;
+    std::vector<std::string> connection;
+};
+
+TEST_P(ScanTool, FindsEveryModuleAsJsonWithALinePerSpeedOnStandardError) {
+    const LineCase& c = GetParam();
+    const ToolRun r = RunTool(Args(c.scan, true));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json doc = json::parse(r.out);
+    EXPECT_EQ(doc.at("command"), "scan");
+    EXPECT_EQ(doc.at("ok"), true);
+    EXPECT_EQ(doc.at("stopped"), false);
+    std::set<std::tuple<int, int, json, std::string, std::string>> got, expected;
+    for (const json& m : doc.at("modules"))
+        got.emplace(m.at("address"), m.at("speed"), m.at("parity"), m.at("name"), m.at("version"));
+    const char* const keys[] = {"even", "odd", "none"};
+    for (const Placed& p : c.modules)
+        expected.emplace(p.address, dx::SpeedOfPosition(p.speedCode),
+                         c.kind == dx::ikSerialModbus ? json(keys[p.parity]) : json(nullptr),
+                         "DX-" + std::to_string(p.model), "3.00");
+    EXPECT_EQ(got, expected);
+    std::string progress;
+    for (const std::string& line : c.passes)
+        progress += line + "\n";
+    EXPECT_EQ(r.err, progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ScanTool, ::testing::ValuesIn(kLines),
+                         [](const auto& line) { return std::string(line.param.name); });
+
+class ScanToolQLink : public ScanTool {};
+
+TEST_P(ScanToolQLink, TextListsEachModuleAsItAnswersAndCtrlCStops) {
+    ToolProcess tool(Args({"--speeds", "19200"}, false));
+    EXPECT_EQ(tool.NextLine(), "adresa 2  19200 Bd  DX-611  v.3.00");
+    EXPECT_EQ(tool.Stop(SIGINT), 130);
+    EXPECT_EQ(tool.NextLine().rfind("Zastaveno. Nalezené moduly: 1 (", 0), 0u);
+}
+
+TEST_P(ScanToolQLink, WrongOptionsAreRefusedBeforeAnythingIsSent) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--from", "300"},
+                                                    {"--from", "9", "--to", "3"},
+                                                    {"--speeds", "1000"},
+                                                    {"--parities", "even"},
+                                                    {"--wait", "0"},
+                                                    {"--wait", "x"}}) {
+        const ToolRun r = RunTool(Args(options, false));
+        EXPECT_EQ(r.exitCode, 2) << options[0];
+        EXPECT_EQ(r.err.rfind("dx61x: --", 0), 0u) << r.err;
+    }
+    for (dxsim::VirtualModule* m : bus.Modules())
+        EXPECT_EQ(m->Requests(), 0u);
+}
+
+TEST_P(ScanToolQLink, BusyOrMissingPortEndsAtOnceWithItsText) {
+    const int other = ::open(bus.ServePty().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ASSERT_FALSE(dxports::LinkPort(dxports::ComPortName(16), dir / "no-such-device"));
+    for (const auto& [port, code] : {std::pair{std::to_string(kCom), dxdrv::code::PortBusy},
+                                     {"16", dxdrv::code::PortMissing}}) {
+        std::vector<std::string> args = {"--settings", (dir / "empty.ini").string(), "--com", port,
+                                         "scan"};
+        const ToolRun r = RunTool(args);
+        EXPECT_EQ(r.exitCode, 1) << port;
+        // The driver's text names the port and its device.
+        EXPECT_EQ(r.err.rfind("dx61x: Chyba inicializace připojení - port COM" + port + " (", 0),
+                  0u)
+            << r.err;
+        EXPECT_TRUE(r.err.ends_with(" (kód " + std::to_string(code) + ")\n")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    ::close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, ScanToolQLink, ::testing::Values(kLines[1]),
+                         [](const auto& line) { return std::string(line.param.name); });
+
+} // namespace
+} // namespace dxtest
