@@ -25,7 +25,6 @@
 #include "Pripojeni.h"
 #include "RestartModulu.h"
 #include "StatReg.h"
-#include "TrafficLogWindow.h"
 #include "VirtualBus.h"
 
 namespace dxguide {
@@ -150,21 +149,6 @@ QStringList RenderSnapshots(const QString& folder) {
     });
     module.SetStatusBits(dxsim::status_bit::FN);
     TakeDialog<dx::TForm15>(main, "status-registr", album, [](auto& f) { f.Timer1Timer(); });
-
-    // The traffic log beside a few polls of the live dialogs.
-    main.ZaznamKomunikaceClick();
-    {
-        dx::TForm11 inputs(&main);
-        inputs.SetData(main.Data());
-        for (int poll = 0; poll < 3; ++poll)
-            inputs.Timer1Timer();
-        dx::TForm15 status(&main);
-        status.SetData(main.Data());
-        status.Timer1Timer();
-    }
-    main.TrafficLog()->Refresh();
-    album.Take(*main.TrafficLog(), "zaznam-komunikace");
-    main.TrafficLog()->close();
 
     dx::TFormOProgramu about(&main);
     about.show();

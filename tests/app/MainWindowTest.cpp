@@ -367,6 +367,8 @@ TEST_F(MainWindow, HelpStaysLastWhenAMenuIsAdded) {
         EXPECT_EQ(Texts(top), expected);
         EXPECT_EQ(Texts(top.mid(0, 4)),
                   QStringList({"&Připojení", "&Nastavení", "&Okamžité hodnoty", "&Konec"}));
+        // Wide enough that the added menus leave room between them and the right end.
+        form->resize(900, form->height());
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         const QRect neighbour = bar->actionGeometry(top[top.size() - 3]);
