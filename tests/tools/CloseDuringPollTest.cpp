@@ -26,13 +26,15 @@ class TrafficLogClose : public TrafficFixture {};
 TEST_F(TrafficLogClose, DiagnostikaStandsBeforeTheHelpAndOpensTheLog) {
     dx::TForm1 main(nullptr,
                     dx::TForm1Setup{.settingsFile = dir / "W_dx610.ini", .createRecord = {}});
-    const QList<QAction*> top = main.menuBar()->actions();
-    ASSERT_FALSE(top.isEmpty());
-    QAction* last = top.back();
-    ASSERT_NE(last->menu(), nullptr);
-    EXPECT_EQ(last->text(), "&Diagnostika");
-    EXPECT_EQ(last->menu()->actions().size(), 1);
-    QAction* open = last->menu()->actions().value(0);
+    QList<QAction*> top = main.menuBar()->actions();
+    top.removeIf([](const QAction* a) { return a->isSeparator(); });
+    ASSERT_GE(top.size(), 2);
+    EXPECT_EQ(top.back()->text(), "Nápo&věda");
+    QAction* diagnostics = top[top.size() - 2];
+    ASSERT_NE(diagnostics->menu(), nullptr);
+    EXPECT_EQ(diagnostics->text(), "&Diagnostika");
+    EXPECT_EQ(diagnostics->menu()->actions().size(), 1);
+    QAction* open = diagnostics->menu()->actions().value(0);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), "Záznam komunikace");
     EXPECT_EQ(main.TrafficLog(), nullptr);
