@@ -202,20 +202,6 @@ std::string ConfigText(const TModuleConfig& config) {
     return text;
 }
 
-const char* StateName(ops::WriteState s) {
-    switch (s) {
-    case ops::WriteState::Verified:
-        return "verified";
-    case ops::WriteState::Mismatch:
-        return "mismatch";
-    case ops::WriteState::Failed:
-        return "failed";
-    case ops::WriteState::NotWritten:
-        return "not_written";
-    }
-    return "";
-}
-
 int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
     // The groups the settings belong to, in the order the dialogs write them.
     std::vector<ops::ConfigGroup> groups;
@@ -256,7 +242,7 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
             json entry = {{"register", one.reg},
                           {"group", ops::GroupName(g)},
                           {"written", one.wanted},
-                          {"result", StateName(one.state)}};
+                          {"result", WriteStateName(one.state)}};
             if (one.state == ops::WriteState::Verified || one.state == ops::WriteState::Mismatch)
                 entry["read_back"] = one.readBack;
             if (one.state == ops::WriteState::Failed) entry["error"] = ErrorJson(one.outcome);
@@ -509,6 +495,20 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
 }
 
 } // namespace
+
+const char* WriteStateName(ops::WriteState s) {
+    switch (s) {
+    case ops::WriteState::Verified:
+        return "verified";
+    case ops::WriteState::Mismatch:
+        return "mismatch";
+    case ops::WriteState::Failed:
+        return "failed";
+    case ops::WriteState::NotWritten:
+        return "not_written";
+    }
+    return "";
+}
 
 int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     Output output(inv, out, err);

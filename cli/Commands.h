@@ -9,6 +9,9 @@
 namespace dx::cli {
 
 // Opens the connection, runs the command, closes the connection; gives the exit code.
+// The stable English word of a register write's result, as --json gives it.
+const char* WriteStateName(ops::WriteState state);
+
 int RunCommand(const Invocation& invocation, std::ostream& out, std::ostream& err);
 
 // Entry point of the program: arguments, then the command.

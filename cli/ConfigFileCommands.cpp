@@ -6,6 +6,7 @@
 
 #include "Arguments.h"
 #include "CommandCodes.h"
+#include "Commands.h"
 
 namespace dx::cli {
 namespace {
@@ -25,20 +26,6 @@ const char* ActionName(ConfigFileAction a) {
         return "config diff";
     case ConfigFileAction::Load:
         return "config load";
-    }
-    return "";
-}
-
-const char* StateName(ops::WriteState s) {
-    switch (s) {
-    case ops::WriteState::Verified:
-        return "verified";
-    case ops::WriteState::Mismatch:
-        return "mismatch";
-    case ops::WriteState::Failed:
-        return "failed";
-    case ops::WriteState::NotWritten:
-        return "not_written";
     }
     return "";
 }
@@ -178,7 +165,7 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
         json entry = {{"register", one.reg},
                       {"setting", ops::SettingLabel(one.reg)},
                       {"written", one.wanted},
-                      {"result", StateName(one.state)}};
+                      {"result", WriteStateName(one.state)}};
         if (one.state == ops::WriteState::Verified || one.state == ops::WriteState::Mismatch)
             entry["read_back"] = one.readBack;
         if (one.state == ops::WriteState::Failed)
