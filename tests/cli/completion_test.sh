@@ -19,13 +19,25 @@ check() {
         failed=1
     fi
 }
-check "identify config inputs outputs counters counter status restart raw" dx61x ""
+check "identify config inputs outputs counters counter status restart raw scan" dx61x ""
 check "config counters counter" dx61x --lan 127.0.0.1 co
-check "show set" dx61x config ""
+check "show set save diff load" dx61x config ""
+check "--with-communication --dry-run" dx61x config load a.dxcfg --
+check "--note" dx61x config save --n
+check "--from --to --speeds --parities --wait" dx61x --com 3 --modbus scan --
+check "all even odd none" dx61x scan --parities ""
+check "19200" dx61x scan --from 1 --speeds 19
 check "parity=" dx61x config set pa
 check "parity=none" dx61x config set parity=n
 check "start stop clear preset" dx61x --com 3 counter 2 ""
 check "even odd none" dx61x --parity ""
 check "--watch" dx61x inputs --w
 check "clear" dx61x status ""
+# Configuration files are offered by their suffix.
+files=$(mktemp -d)
+trap 'rm -rf "$files"' EXIT
+touch "$files/line1.dxcfg" "$files/notes.txt"
+cd "$files"
+check "line1.dxcfg" dx61x config diff ""
+check "line1.dxcfg" dx61x --com 3 config load l
 exit $failed
