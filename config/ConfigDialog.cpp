@@ -9,6 +9,7 @@
 
 #include "BusyGuard.h"
 #include "CommandCodes.h"
+#include "ConfigRegisters.h"
 #include "ModuleLink.h"
 #include "QueuedInput.h"
 

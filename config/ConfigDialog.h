@@ -68,11 +68,9 @@ class TConfigDialog : public QDialog {
     // One read of register r at the given address: its value, or the status message.
     bool ReadRegister(uint8_t address, uint8_t r, uint8_t& value, QString& message);
 
-    // The registers the dialog reads and writes, in order, and how each maps onto the
-    // configuration image.
+    // The registers the dialog reads and writes, in order (ConfigRegisters.h maps each
+    // onto the configuration image).
     virtual std::span<const uint8_t> Registers() const = 0;
-    virtual uint8_t RegisterValue(const TModuleConfig& config, uint8_t r) const = 0;
-    virtual void StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const = 0;
 
     void showEvent(QShowEvent* event) override;
     // The dialog's own status texts beyond the shared ones, for sizing the status panel.

@@ -124,36 +124,6 @@ std::span<const uint8_t> TFormNastavAdr::Registers() const {
     return reg::kCommunication;
 }
 
-uint8_t TFormNastavAdr::RegisterValue(const TModuleConfig& config, uint8_t r) const {
-    switch (r) {
-    case reg::Address:
-        return config.Address;
-    case reg::SpeedCode:
-        return config.SpeedCode;
-    case reg::Parity:
-        return config.Parity;
-    default:
-        return config.Protocol;
-    }
-}
-
-void TFormNastavAdr::StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const {
-    switch (r) {
-    case reg::Address:
-        config.Address = value;
-        break;
-    case reg::SpeedCode:
-        config.SpeedCode = value;
-        break;
-    case reg::Parity:
-        config.Parity = value;
-        break;
-    default:
-        config.Protocol = value;
-        break;
-    }
-}
-
 QStringList TFormNastavAdr::OwnStatusTexts() const {
     return {kAddressRangeText};
 }

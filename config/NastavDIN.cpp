@@ -1,7 +1,6 @@
 #include "NastavDIN.h"
 
 #include "CommandCodes.h"
-#include "RegisterGroup.h"
 
 namespace dx {
 namespace {
@@ -35,14 +34,6 @@ bool TFormNastavDIN::PrectiOkno(TModuleConfig& config) {
 
 std::span<const uint8_t> TFormNastavDIN::Registers() const {
     return reg::kDinNegation;
-}
-
-uint8_t TFormNastavDIN::RegisterValue(const TModuleConfig& config, uint8_t r) const {
-    return config.DinNegation[IndexInGroup(reg::kDinNegation, r).value_or(0)];
-}
-
-void TFormNastavDIN::StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const {
-    if (const auto g = IndexInGroup(reg::kDinNegation, r)) config.DinNegation[*g] = value;
 }
 
 } // namespace dx

@@ -18,8 +18,6 @@ class TFormNastavDIN : public TConfigDialog {
 
   protected:
     std::span<const uint8_t> Registers() const override;
-    uint8_t RegisterValue(const TModuleConfig& config, uint8_t r) const override;
-    void StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const override;
 
   private:
     TCheckBits negation_{}; // CheckBox1 to CheckBox4

@@ -6,7 +6,6 @@
 
 #include "CommandCodes.h"
 #include "QtText.h"
-#include "RegisterGroup.h"
 #include "WholeNumber.h"
 
 namespace dx {
@@ -96,25 +95,6 @@ bool TFormNastavDOUT::PrectiOkno(TModuleConfig& config) {
 
 std::span<const uint8_t> TFormNastavDOUT::Registers() const {
     return reg::kDoutSettings;
-}
-
-uint8_t TFormNastavDOUT::RegisterValue(const TModuleConfig& config, uint8_t r) const {
-    if (r == reg::ValidityPeriod)
-        return config.ValidityEnabled != 0 ? static_cast<uint8_t>(config.ValidityPeriod & 0xFF) : 0;
-    if (const auto g = IndexInGroup(reg::kDoutInitialState, r)) return config.DoutInitialState[*g];
-    return config.DoutNegation[IndexInGroup(reg::kDoutNegation, r).value_or(0)];
-}
-
-void TFormNastavDOUT::StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const {
-    if (r == reg::ValidityPeriod) {
-        // 0 switches the period off and keeps the last period for the field.
-        config.ValidityEnabled = value != 0 ? 1 : 0;
-        if (value != 0) config.ValidityPeriod = value;
-    } else if (const auto g = IndexInGroup(reg::kDoutInitialState, r)) {
-        config.DoutInitialState[*g] = value;
-    } else if (const auto h = IndexInGroup(reg::kDoutNegation, r)) {
-        config.DoutNegation[*h] = value;
-    }
 }
 
 QStringList TFormNastavDOUT::OwnStatusTexts() const {

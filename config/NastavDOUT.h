@@ -30,8 +30,6 @@ class TFormNastavDOUT : public TConfigDialog {
 
   protected:
     std::span<const uint8_t> Registers() const override;
-    uint8_t RegisterValue(const TModuleConfig& config, uint8_t r) const override;
-    void StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value) const override;
     QStringList OwnStatusTexts() const override;
 
   private:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CommandCodes.h"
+#include "ConfigRegisters.h"
 #include "Dekl.h"
 #include "Link.h"
 #include "ModuleTransaction.h"
@@ -50,10 +51,9 @@ std::span<const uint8_t> GroupRegisters(ConfigGroup group);
 // "validity".
 const char* GroupName(ConfigGroup group);
 
-// A register's value in the configuration image, and storing one into it (as the
-// configuration dialogs map them; register 52 at 0 switches the validity period off).
-uint8_t RegisterValue(const TModuleConfig& config, uint8_t r);
-void StoreRegister(TModuleConfig& config, uint8_t r, uint8_t value);
+// A register's value in the configuration image, and storing one into it.
+using dx::RegisterValue;
+using dx::StoreRegister;
 
 // Told the registers done and their number after each register; false stops the work.
 using Progress = std::function<bool(size_t done, size_t total)>;

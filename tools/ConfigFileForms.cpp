@@ -44,6 +44,20 @@ QProgressBar* ProgressBar(QWidget* parent) {
     return p;
 }
 
+// The close button at the right end of the button row, the row, and the one-panel
+// status bar below it.
+TStatusBar* FinishLayout(QVBoxLayout* layout, QHBoxLayout* buttons, QPushButton* close,
+                         QWidget* parent) {
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    auto* statusBar = new TStatusBar({0}, parent);
+    statusBar->setObjectName("StatusBar1");
+    layout->addWidget(statusBar);
+    statusBar->SetPanelText(0, " ");
+    return statusBar;
+}
+
 int Percent(int done, int total) {
     return total > 0 ? 100 * done / total : 100;
 }
@@ -89,13 +103,7 @@ TFormUlozKonfiguraci::TFormUlozKonfiguraci(QWidget* owner) : QDialog(owner) {
     stop_->setEnabled(false);
     buttons->addWidget(save_);
     buttons->addWidget(stop_);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    statusBar_ = new TStatusBar({0}, this);
-    statusBar_->setObjectName("StatusBar1");
-    layout->addWidget(statusBar_);
-    statusBar_->SetPanelText(0, " ");
+    statusBar_ = FinishLayout(layout, buttons, close, this);
     resize(420, 150);
 
     connect(save_, &QPushButton::clicked, this, &TFormUlozKonfiguraci::ButtonSaveClick);
@@ -213,13 +221,7 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     buttons->addWidget(open_);
     buttons->addWidget(write_);
     buttons->addWidget(stop_);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    statusBar_ = new TStatusBar({0}, this);
-    statusBar_->setObjectName("StatusBar1");
-    layout->addWidget(statusBar_);
-    statusBar_->SetPanelText(0, " ");
+    statusBar_ = FinishLayout(layout, buttons, close, this);
     resize(560, 620);
 
     connect(open_, &QPushButton::clicked, this, &TFormNahrajKonfiguraci::ButtonOpenClick);
