@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,8 +15,10 @@
 #include <system_error>
 
 #include "About.h"
+#include "ConfigFileForms.h"
 #include "HelpDocument.h"
 #include "Hlavni.h"
+#include "Link.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
 #include "NastavDOUT.h"
@@ -89,6 +92,44 @@ void TakeDialog(dx::TForm1& main, const QString& name, Album& album, Act act) {
     form.close();
 }
 
+// The load window after it has opened a file and read the module: the comparison of a
+// file that differs from the module in a few settings, one of them a communication
+// setting left out.
+void TakeConfigFileLoad(dx::TForm1& main, Album& album) {
+    dx::TModuleConfig current = main.Data()->Config;
+    if (!dx::ops::ReadConfig(dx::ops::LinkOfData(*main.Data()), current, {}).outcome.ok())
+        throw std::runtime_error("the virtual module's configuration could not be read");
+    dx::ops::ConfigFile file;
+    file.config = current;
+    file.config.Address = 5;
+    file.config.DinNegation[0] = 0b0101;      // DIN0 and DIN2
+    file.config.DoutInitialState[0] = 0b0010; // DOUT1 on at power-on
+    file.config.ValidityEnabled = 1;
+    file.config.ValidityPeriod = 30;
+    file.model = "DX-610";
+    file.firmware = "3.00";
+    file.date = "2026-12-17T10:02:03Z"; // not the clock: the picture stays the same
+    file.note = "Rozvaděč 3, linka B";
+    QTemporaryDir folder;
+    const QString path = folder.filePath("rozvadec-3.dxcfg");
+    if (dx::ops::SaveConfigFile(path.toStdString(), file))
+        throw std::runtime_error("cannot write the configuration file");
+
+    dx::TFormNahrajKonfiguraci form(&main);
+    form.SetData(main.Data());
+    form.show();
+    form.OpenFile(path);
+    QElapsedTimer waited;
+    waited.start();
+    while (!form.StatusText().contains("Rozdílná nastavení") && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (form.Busy() || !form.StatusText().contains("Rozdílná nastavení"))
+        throw std::runtime_error("the load window did not compare: " +
+                                 form.StatusText().toStdString());
+    album.Take(form, "nahraj-konfiguraci");
+    form.close();
+}
+
 } // namespace
 
 QStringList RenderSnapshots(const QString& folder) {
@@ -149,6 +190,14 @@ QStringList RenderSnapshots(const QString& folder) {
     });
     module.SetStatusBits(dxsim::status_bit::FN);
     TakeDialog<dx::TForm15>(main, "status-registr", album, [](auto& f) { f.Timer1Timer(); });
+
+    TakeDialog<dx::TFormUlozKonfiguraci>(main, "uloz-konfiguraci", album, [](auto& f) {
+        Child<QLineEdit>(f, "EditNote")->setText("Rozvaděč 3, linka B");
+        // The focus away from the text, whose blinking cursor would differ from picture
+        // to picture.
+        Child<QAbstractButton>(f, "ButtonSave")->setFocus();
+    });
+    TakeConfigFileLoad(main, album);
 
     dx::TFormOProgramu about(&main);
     about.show();

@@ -13,6 +13,7 @@
 #include "TempDir.h"
 
 #include "About.h"
+#include "ConfigFileForms.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
 #include "NastavDOUT.h"
@@ -36,8 +37,10 @@ QString RunTool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The text as a reader searches it: the typesetter's ligatures ("ﬁ" in "konfigurace")
+// taken apart, blanks made single.
 QString Simplified(const QString& text) {
-    return text.simplified();
+    return text.normalized(QString::NormalizationForm_KC).simplified();
 }
 
 // The first line of text of every page, in page order (page 1 first).
@@ -104,6 +107,25 @@ TEST(Guide, EveryWindowHasAPageOfItsOwnWithItsPicture) {
             EXPECT_TRUE(pictures.count(index + 1)) << s.window << ": no picture";
         }
     }
+}
+
+// The configuration-file windows have pages of their own as well, each with a picture
+// of the window at work.
+TEST(Guide, ConfigurationFileWindowsHaveTheirPagesAndPictures) {
+    const QStringList heads = PageHeads();
+    const std::set<int> pictures = PagesWithPictures();
+    for (const QString& heading :
+         {CaptionOf<dx::TFormUlozKonfiguraci>(), CaptionOf<dx::TFormNahrajKonfiguraci>()}) {
+        const int index = heads.indexOf(heading);
+        EXPECT_GE(index, 0) << "no page begins with " << heading.toStdString();
+        if (index >= 0) {
+            EXPECT_TRUE(pictures.count(index + 1)) << heading.toStdString() << ": no picture";
+        }
+    }
+    // The load window's picture is taken after a real comparison with the module.
+    const QString text = Simplified(RunTool("pdftotext", {"-enc", "UTF-8", kPdf, "-"}));
+    for (const char* phrase : {"Zapsat i komunikační nastavení", "dx61x config load SOUBOR"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
 }
 
 TEST(Guide, NamesTheMissingDocumentMessageAndTheVirtualModule) {
