@@ -2,7 +2,6 @@
 // no second sequence starts inside the first, and closing waits for it to end.
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -12,11 +11,14 @@
 #include "NastavAdr.h"
 #include "NastavDIN.h"
 #include "NastavDOUT.h"
+#include "QueuedClicks.h"
 
 namespace cfgtest {
 namespace {
 
 using dx::TConfigDialog;
+using dxtest::LastRelease;
+using dxtest::QueueClick;
 
 struct Case {
     const char* name;
@@ -126,31 +128,6 @@ TEST_P(Reentrancy, ModalRunClosedDuringAReadReturnsAfterIt) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }
-
-// Presses (and releases) the button through the event queue, as input given at that
-// time stamp that reaches the window only once a handler blocked in an exchange returns.
-void QueueClick(QPushButton* button, quint64 stamp, bool release = true) {
-    const QPointF at = QRectF(button->rect()).center();
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        if (type == QEvent::MouseButtonRelease && !release) break;
-        auto* e = new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                  Qt::NoModifier);
-        e->setTimestamp(stamp);
-        QCoreApplication::postEvent(button, e);
-    }
-}
-
-// The time stamp of the last mouse release a widget got.
-class LastRelease : public QObject {
-  public:
-    quint64 stamp = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            stamp = static_cast<QInputEvent*>(e)->timestamp();
-        return false;
-    }
-};
 
 // A second "Zapsat" or "Přečíst" given while the module did not answer waits in the
 // queue behind the blocked exchange; the sequence then ends (the failure), and that

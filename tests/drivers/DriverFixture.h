@@ -11,6 +11,7 @@
 #include "Peers.h"
 #include "Rxxx738.h"
 #include "TempDir.h"
+#include "dx_driver_abi.h"
 
 namespace drvtest {
 
@@ -52,6 +53,17 @@ struct Bound {
     uint32_t handle = 0;
     uint32_t code = 0;
 };
+
+// The LAN converter's block for a peer on this machine: IPv4 127.0.0.1, the peer's UDP
+// port and the time-out.
+inline dx::TParamBlock LoopbackLanBlock(uint16_t port, uint32_t timeoutMs) {
+    dx::TParamBlock block{};
+    dx_lan_set_ip_text(block.data(), "127.0.0.1");
+    block[DX_LAN_UDP_PORT] = port;
+    block[DX_LAN_UDP_TIMEOUT] = timeoutMs;
+    block[DX_LAN_IP_VERSION] = 4;
+    return block;
+}
 
 // A kind's library loaded on its own, for calling its entry points directly: several
 // lines of one library at once, which the program's single binding never opens.

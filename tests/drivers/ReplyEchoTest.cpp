@@ -78,12 +78,7 @@ class ReplyEcho : public DriverTest, public ::testing::WithParamInterface<Line> 
     void Open() {
         if (GetParam() == Line::Lan) {
             udp = std::make_unique<UdpPeer>();
-            dx::TParamBlock block{};
-            dx_lan_set_ip_text(block.data(), "127.0.0.1");
-            block[DX_LAN_UDP_PORT] = udp->Port();
-            block[DX_LAN_UDP_TIMEOUT] = kTimeoutMs;
-            block[DX_LAN_IP_VERSION] = 4;
-            driver = std::make_unique<Bound>(kLan, block);
+            driver = std::make_unique<Bound>(kLan, LoopbackLanBlock(udp->Port(), kTimeoutMs));
         } else {
             pty = std::make_unique<PtyPeer>(kComPort);
             driver =

@@ -3,7 +3,6 @@
 // a second "Zapsat" clicked during a write writes nothing.
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -12,22 +11,13 @@
 #include "LiveFixture.h"
 #include "OkamDIN.h"
 #include "OkamDOUT.h"
+#include "QueuedClicks.h"
 #include "StatReg.h"
 
 namespace {
 
-// Presses and releases the button through the event queue, as input given at that time
-// stamp (0: none) that reaches the window only once a blocked handler returns.
-void QueueClick(QAbstractButton* button, quint64 stamp = 0) {
-    const QPointF at = QRectF(button->rect()).center();
-    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        auto* e = new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                  Qt::NoModifier);
-        if (stamp != 0) e->setTimestamp(stamp);
-        QCoreApplication::postEvent(button, e);
-    }
-}
+using dxtest::LastRelease;
+using dxtest::QueueClick;
 
 class QueuedInput : public LiveDialogTest {};
 
@@ -57,17 +47,6 @@ TEST_F(QueuedInput, CancelDuringAPollThatOutlastsItsIntervalClosesBeforeTheNextP
         EXPECT_EQ(polls, 1);
     }
 }
-
-// The time stamp of the last mouse release a widget got.
-class LastRelease : public QObject {
-  public:
-    quint64 stamp = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease)
-            stamp = static_cast<QInputEvent*>(e)->timestamp();
-        return false;
-    }
-};
 
 TEST_F(QueuedInput, ASecondWriteClickQueuedBehindASilentModuleWritesNothing) {
     dx::TForm9 dialog;
