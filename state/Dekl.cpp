@@ -128,7 +128,7 @@ void LoadSettings(TData* data, const std::filesystem::path& file) {
         return;
     }
     LoadSettingsText(data, content.bytes);
-    data->SettingsAsRead = {file, content.bytes, SavedTexts(*data)};
+    data->SettingsAsRead = {file, SavedTexts(*data)};
 }
 
 void LoadSettingsText(TData* data, std::string_view bytes) {
@@ -173,22 +173,38 @@ SaveResult SaveSettings(const TData* data, const std::filesystem::path& file) {
     }
     auto ini = IniDocument::Parse(old.bytes);
 
-    // Over a file this record was read from, only what this run changed is written (and
-    // what the file lacks); every other line stays as it is now, whether another instance
-    // saved it meanwhile or nobody touched it. A file that was not taken at all (no kind
-    // in it) gets every setting, as a record that was never read does.
+    // Two instances may have read the same file and each changed settings of its own.
+    // Over a file this record was read from, the values merge: a setting this run
+    // changed takes this run's value; any other setting takes the value the file holds
+    // now, read as a start would read it (another instance may have saved it meanwhile).
+    // The merged record is then written as any save writes: the kind's keys, in decimal.
     const TSettingsAsRead& read = data->SettingsAsRead;
-    const bool merge = !read.file.empty() && read.file == file &&
-                       read.values.size() == Keys().size() + 1 &&
-                       IniDocument::Parse(read.bytes).Get(Bytes(kMainSection), Bytes(kKindKey));
-    const auto texts = SavedTexts(*data);
+    const bool merge =
+        !read.file.empty() && read.file == file && read.values.size() == Keys().size() + 1;
+    TData merged = *data;
+    if (merge) {
+        const auto texts = SavedTexts(*data);
+        TData now = *data;
+        LoadSettingsText(&now, old.bytes);
+        if (texts[0] == read.values[0]) merged.Kind = now.Kind;
+        const auto& keys = Keys();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (texts[i + 1] != read.values[i + 1]) continue;
+            if (keys[i].isText)
+                merged.IpAddress = now.IpAddress;
+            else
+                keys[i].setInt(merged, static_cast<uint32_t>(keys[i].getInt(now)));
+        }
+    }
+    const auto texts = SavedTexts(merged);
     const auto put = [&](size_t index, const char* section, const char* key) {
         const std::string s = Bytes(section), k = Bytes(key);
-        if (merge && texts[index] == read.values[index] && ini.Get(s, k)) return;
+        // A line that already says the same stays as it is, blanks and all.
+        if (ini.Get(s, k) == texts[index]) return;
         ini.Set(s, k, texts[index]);
     };
 
-    const uint8_t kind = IsValidKind(data->Kind) ? data->Kind : uint8_t{ikSerial};
+    const uint8_t kind = IsValidKind(merged.Kind) ? merged.Kind : uint8_t{ikSerial};
     put(0, kMainSection, kKindKey);
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)

@@ -36,7 +36,6 @@ inline constexpr const char* kInitialConnectionText = "Připojení modulu dosud 
 // from what another run saved meanwhile. Filled by LoadSettings.
 struct TSettingsAsRead {
     std::filesystem::path file;      // empty: no file was read
-    std::string bytes;               // its content then ("" for a missing file)
     std::vector<std::string> values; // each setting's text as a save would have written it then
 };
 
@@ -91,11 +90,13 @@ struct SaveResult {
     bool ok() const { return !error; }
 };
 
-// Writes the connection parameters into the settings file, keeping every other line.
-// The file is replaced in one step only once the new content is complete on disk.
-// When the record was loaded from this file and another run has changed a setting in
-// it since, that setting is written only if this run changed it too: a save never
-// undoes what another instance saved meanwhile. Saves are serialised by a lock.
+// Writes the connection parameters into the settings file: "Rozhraní" and the keys of
+// the kind, in decimal, keeping every other line byte for byte. The file is replaced in
+// one step only once the new content is complete on disk. When the record was loaded
+// from this file, the values merge with what the file holds now: a setting this run
+// changed is written with this run's value, any other with the value the file now
+// holds (as LoadSettings reads it), so a save never undoes what another instance saved
+// meanwhile. Saves are serialised by a lock.
 SaveResult SaveSettings(const TData* data);
 SaveResult SaveSettings(const TData* data, const std::filesystem::path& file);
 

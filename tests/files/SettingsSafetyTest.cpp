@@ -256,8 +256,8 @@ TEST(SettingsSafety, AReadOnlyFileIsNotReplaced) {
 
 // Two instances in one folder: A and B both start; A changes some settings and
 // closes; B, which changed other settings or none, closes afterwards. Nothing A saved
-// is undone unless B changed the same setting itself; lines neither touched stay as
-// they were, byte for byte.
+// is undone unless B changed the same setting itself; the kind's keys are written in
+// decimal ("Adresa=0x4D" becomes "Adresa=77"), every other line stays byte for byte.
 TEST(SettingsSafety, TheLaterOfTwoInstancesKeepsTheFirstOnesChanges) {
     struct Case {
         const char* what;
@@ -267,13 +267,13 @@ TEST(SettingsSafety, TheLaterOfTwoInstancesKeepsTheFirstOnesChanges) {
     const Case cases[] = {
         {"B changed nothing",
          [](dx::TData&) {},
-         {"IP adresa=127.0.0.2", "UDP port=47610", "Adresa=0x4D", "Rychlost=19200"}},
+         {"IP adresa=127.0.0.2", "UDP port=47610", "Adresa=77", "Rychlost=19200"}},
         {"B changed the address",
          [](dx::TData& d) { d.Address = 3; },
          {"IP adresa=127.0.0.2", "UDP port=47610", "Adresa=3", "Rychlost=19200"}},
         {"B changed the same setting",
          [](dx::TData& d) { d.IpAddress = "127.0.0.9"; },
-         {"IP adresa=127.0.0.9", "UDP port=47610", "Adresa=0x4D"}},
+         {"IP adresa=127.0.0.9", "UDP port=47610", "Adresa=77"}},
     };
     for (const auto& c : cases) {
         dxtest::TempDir dir;

@@ -121,6 +121,102 @@ TEST_F(SettingsFile, AKindOutOfRangeIsSavedAsTheSerialPort) {
         "[Připojení]\r\nRozhraní=COMx\r\nAdresa=1\r\nRychlost=9600\r\n[COMx]\r\nČíslo portu=1\r\n");
 }
 
+// A run that loads a file and changes nothing still writes the kind's keys as a save
+// writes them: "Rozhraní" from the record, integers in decimal ("$"/"0x" read and
+// written back in decimal), a value that is no number as the field holds it; keys of
+// other kinds, unknown keys and sections and comments stay byte for byte.
+TEST_F(SettingsFile, ANormalRunWritesTheKindsKeysAsTheRulesSay) {
+    const std::string tail = "\r\n[PCI-738]\r\nBázová adresa=$2A0\r\n"
+                             "\r\n[Cizí]\r\n; poznámka\r\nklíč = hodnota \r\n";
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> lines; // lines the file must hold after the save
+        std::vector<std::string> gone;  // texts it must no longer hold
+    } cases[] = {
+        {"too wide",
+         "[Připojení]\r\nRozhraní=COMx\r\nAdresa=300\r\n",
+         {"Rozhraní=COMx", "Adresa=44", "Rychlost=9600", "[COMx]\r\nČíslo portu=1"},
+         {"Adresa=300"}},
+        {"dollar",
+         "[Připojení]\r\nRozhraní=COMx\r\nAdresa=$1F\r\n[COMx]\r\nČíslo portu=0x0A\r\n",
+         {"Adresa=31", "Číslo portu=10"},
+         {"$1F", "0x0A"}},
+        {"not a number",
+         "[Připojení]\r\nRozhraní=DX-1738\r\nAdresa=5\r\n[DX-1738]\r\nUDP port=abc\r\n",
+         {"Rozhraní=DX-1738", "Adresa=5", "UDP port=5000", "UDP timeout=2000",
+          "IP adresa=192.168.1.10"},
+         {"abc"}},
+        {"unknown kind",
+         "[Připojení]\r\nRozhraní=modbus comx\r\nAdresa=7\r\nParita=2\r\n",
+         {"Rozhraní=COMx", "Adresa=7", "Parita=2", "Číslo portu=1"},
+         {"modbus comx"}},
+        {"no kind",
+         "[Připojení]\r\nAdresa=7\r\n",
+         {"Rozhraní=COMx", "Adresa=1", "Rychlost=9600", "Číslo portu=1"},
+         {"Adresa=7"}},
+    };
+    for (const auto& c : cases) {
+        Write(c.file + tail);
+        TData d = Loaded();
+        ASSERT_TRUE(dx::SaveSettings(&d, file).ok()) << c.what;
+        const std::string text = Read();
+        for (const auto& line : c.lines)
+            EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << c.what << ": " << line << "\n"
+                                                                   << text;
+        for (const auto& gone : c.gone)
+            EXPECT_EQ(text.find(gone), std::string::npos) << c.what << ": " << gone;
+        EXPECT_NE(text.find(tail), std::string::npos) << c.what << "\n" << text;
+    }
+}
+
+// Two runs load the same file; each changes settings of its own and saves, one after
+// the other. Each keeps the other's change; where both changed a setting, the later
+// save's value holds; every value is written in decimal.
+TEST_F(SettingsFile, TwoRunsEachKeepTheOthersChange) {
+    const struct {
+        const char* what;
+        void (*first)(TData&);
+        void (*second)(TData&);
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"other settings",
+         [](TData& d) { d.Address = 9; },
+         [](TData& d) { d.ComPort = 4; },
+         {"Adresa=9", "Číslo portu=4", "Rychlost=19200"}},
+        {"the same setting",
+         [](TData& d) { d.Speed = 38400; },
+         [](TData& d) { d.Speed = 57600; },
+         {"Adresa=77", "Rychlost=57600"}},
+        {"the kind and a key of the new kind",
+         [](TData& d) {
+             d.Kind = dx::ikSerialModbus;
+             d.Parity = 1;
+         },
+         [](TData& d) { d.Address = 12; },
+         {"Rozhraní=Modbus COMx", "Parita=1", "Adresa=12", "Číslo portu=3"}},
+        {"nothing in the second",
+         [](TData& d) { d.ComPort = 200; },
+         [](TData&) {},
+         {"Rozhraní=COMx", "Adresa=77", "Číslo portu=200"}},
+    };
+    for (const auto& c : cases) {
+        Write("[Připojení]\r\nRozhraní=COMx\r\nAdresa=0x4D\r\nRychlost=19200\r\n"
+              "[COMx]\r\nČíslo portu=$3\r\n[Cizí]\r\nklíč=hodnota\r\n");
+        TData a = Loaded(), b = Loaded();
+        c.first(a);
+        c.second(b);
+        ASSERT_TRUE(dx::SaveSettings(&a, file).ok());
+        ASSERT_TRUE(dx::SaveSettings(&b, file).ok());
+        const std::string text = Read();
+        for (const auto& line : c.lines)
+            EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << c.what << ": " << line << "\n"
+                                                                   << text;
+        EXPECT_EQ(text.find("0x"), std::string::npos) << c.what;
+        EXPECT_NE(text.find("[Cizí]\r\nklíč=hodnota\r\n"), std::string::npos) << c.what;
+    }
+}
+
 TEST_F(SettingsFile, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     Write(kUsedFile);
     const std::string before = dxtest::ReadFile(file);
