@@ -7,8 +7,7 @@
 
 namespace dx {
 
-// Why a file could not be written, in Czech: every error a save can meet in words of
-// its own; only an error beyond those in the system's text.
+// Why a file could not be written, in Czech (the one table of SystemErrorText).
 std::string FileErrorReason(const std::error_code& error);
 
 // The whole message: which file, and why.

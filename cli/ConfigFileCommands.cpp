@@ -7,6 +7,7 @@
 #include "Arguments.h"
 #include "CommandCodes.h"
 #include "Commands.h"
+#include "SystemErrorText.h"
 
 namespace dx::cli {
 namespace {
@@ -98,7 +99,8 @@ int Save(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
     if (auto code = ReadModule(link, id, config, reply)) return *code;
     const ops::ConfigFile file = ops::ConfigFileOf(config, id, r.note);
     if (const std::error_code ec = ops::SaveConfigFile(r.path, file))
-        return reply.Fail(kExitModuleError, "soubor " + r.path + " nelze zapsat: " + ec.message());
+        return reply.Fail(kExitModuleError,
+                          "soubor " + r.path + " nelze zapsat: " + SystemErrorText(ec));
     return reply.Done({{"model", file.model}, {"firmware", file.firmware}, {"date", file.date}},
                       "Konfigurace modulu " + id.name + " uložena do souboru " + r.path + ".");
 }

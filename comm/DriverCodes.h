@@ -72,13 +72,14 @@ const char* TextOfCode(uint32_t code);
 // A serial port that did not open, as its text names it.
 struct PortFailure {
     unsigned comPort = 0;
+    std::string name;         // the port's name when it has no COM number ("USB-1738")
     std::string device;       // the device file, e.g. /dev/ttyUSB0
     std::string holders;      // PortBusy: who holds it ("minicom (PID 812)"), when known
     bool thisProgram = false; // PortBusy: this program holds it itself (another line)
     std::string advice;       // PortNoPermission: what to do (see dxports::AccessAdvice)
 };
 
-// The text of a port code (31 to 34, 36) that names the port and its device: the most
+// The text of a port code (30 to 34, 36, 39) that names the port and its device: the most
 // that fits into 99 characters (the holders, then the folder of the device file, then
 // the holders again and the device are left out until it fits); the table's text for
 // any other code.

@@ -10,6 +10,7 @@
 #include "CommandCodes.h"
 #include "LineSettings.h"
 #include "RegisterGroup.h"
+#include "SystemErrorText.h"
 
 namespace dx::ops {
 namespace {
@@ -484,7 +485,8 @@ ConfigFileParse LoadConfigFile(const std::filesystem::path& path) {
         return Refused("Soubor " + path.string() + " neexistuje.");
     const FileBytes read = ReadSmallFile(path);
     if (read.error)
-        return Refused("Soubor " + path.string() + " nelze přečíst: " + read.error.message() + ".");
+        return Refused("Soubor " + path.string() +
+                       " nelze přečíst: " + SystemErrorText(read.error) + ".");
     return ParseConfigFile(read.bytes);
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <system_error>
 #include <thread>
@@ -337,10 +338,20 @@ void VirtualBus::LinkComPort(unsigned n) {
     // the kernel gives to other terminals.
     dxports::RemoveStaleLinks();
     std::unique_ptr<dxports::OwnedLink> link;
-    if (const auto ec = dxports::OwnedLink::Make(name, device, link))
-        throw std::system_error(ec, ec == std::errc::device_or_resource_busy
-                                        ? name + " belongs to another running virtual module"
-                                        : "cannot link " + name + " to " + device);
+    if (const auto ec = dxports::OwnedLink::Make(name, device, link)) {
+        if (ec == std::errc::device_or_resource_busy)
+            throw std::system_error(ec, name + " belongs to another running virtual module");
+        if (ec == std::errc::file_exists) {
+            // A person's own link: named with where it leads, and left alone.
+            const auto target = dxports::LinkedDevice(name);
+            throw std::runtime_error(
+                (target.empty() ? (dxports::PortsFolder() / name).string()
+                                : name + " (a link to " + target.string() + ")") +
+                " was not made by a virtual module and is left as it is; choose another --com "
+                "number");
+        }
+        throw std::system_error(ec, "cannot link " + name + " to " + device);
+    }
     std::lock_guard lock(impl_->mutex);
     impl_->links.push_back(std::move(link));
 }

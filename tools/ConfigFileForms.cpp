@@ -22,6 +22,7 @@
 #include "ModuleLink.h"
 #include "QtText.h"
 #include "RestartModulu.h"
+#include "SystemErrorText.h"
 
 namespace dx {
 namespace {
@@ -162,7 +163,8 @@ void TFormUlozKonfiguraci::SaveTo(const QString& chosen) {
     const QString path = WithSuffix(chosen);
     const ops::ConfigFile file = ops::ConfigFileOf(read_, identity_, S(note_->text()));
     if (const std::error_code ec = ops::SaveConfigFile(S(path), file))
-        ShowStatus(" Soubor " + QFileInfo(path).fileName() + " nelze zapsat: " + Q(ec.message()));
+        ShowStatus(" Soubor " + QFileInfo(path).fileName() +
+                   " nelze zapsat: " + Q(SystemErrorText(ec)));
     else
         ShowStatus(" Konfigurace uložena do souboru " + QFileInfo(path).fileName() + ".");
 }

@@ -22,9 +22,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
+#include "AtomicFile.h"
 #include "QtText.h"
+#include "SystemErrorText.h"
 
 namespace dx {
 namespace {
@@ -332,23 +335,19 @@ void TrafficLogWindow::CopyClick() {
 }
 
 bool TrafficLogWindow::SaveCsv(const QString& path, QString& message) {
-    // Written beside the target and put in its place once complete, so a failed save
-    // leaves any earlier file as it was.
-    const std::filesystem::path target = LocalPath(path);
-    std::filesystem::path partial = target;
-    partial += ".part";
-    bool written = false;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        written = out && recorder_.WriteCsv(out, ShownSeqs());
-        out.close();
-        written = written && !out.fail();
-    }
+    // The safe replace of the settings and configuration files: a new file of a unique
+    // name beside the target, put in its place once complete (a failed save leaves any
+    // earlier file as it was); no planted link is followed, only a regular file is
+    // replaced, keeping its owner and mode, and nothing waits on a FIFO.
+    std::ostringstream csv;
     std::error_code ec;
-    if (written) std::filesystem::rename(partial, target, ec);
-    if (!written || ec) {
-        std::filesystem::remove(partial, ec);
-        message = QString("Záznam nelze uložit do souboru %1.").arg(path);
+    if (!recorder_.WriteCsv(csv, ShownSeqs()))
+        ec = std::make_error_code(std::errc::io_error);
+    else
+        ec = ReplaceFile(LocalPath(path), csv.str());
+    if (ec) {
+        message = QString("Záznam nelze uložit do souboru %1.\n\nDůvod: %2.")
+                      .arg(path, Q(SystemErrorText(ec)));
         return false;
     }
     return true;

@@ -67,6 +67,7 @@ struct PortText {
     const char* text;
 };
 constexpr PortText kPortTexts[] = {
+    {code::PortNotMapped, "portu %p nepřísluší žádné zařízení; přidejte odkaz %p do složky portů"},
     {code::PortMissing, "port %p neexistuje; připojte převodník nebo zvolte jiné číslo portu"},
     {code::PortBusy, "port %p používá jiný program; ukončete jej a zkuste to znovu"},
     {code::PortNoPermission, "k portu %p nemáte přístup; %d"},
@@ -127,7 +128,7 @@ std::string PortFailureText(uint32_t c, const PortFailure& f) {
         if (t.code == c) pattern = t.text;
     const char* table = TextOfCode(c);
     if (!pattern) return table ? table : "";
-    const std::string com = "COM" + std::to_string(f.comPort);
+    const std::string com = f.name.empty() ? "COM" + std::to_string(f.comPort) : f.name;
     const std::string file = std::filesystem::path(f.device).filename();
     std::vector<std::string> ports;
     if (!f.device.empty()) ports = {com + " (" + f.device + ")", com + " (" + file + ")"};

@@ -29,17 +29,19 @@ uint32_t Register(std::unique_ptr<Session> session, uint32_t* handle) {
     return Lines().Add(std::move(session), *handle);
 }
 
-// Makes the text of a port that did not open name it, its device file and what the
-// system says (who holds it, which group owns it); a port that opened forgets it.
+// Makes the text of a port that did not open name it (COM<n>, or `name` for the USB
+// converter), its device file and what the system says (who holds it, which group
+// owns it); a port that opened forgets it.
 void TellPortFailure(uint32_t c, uint32_t comPort, const std::filesystem::path& device,
-                     dxports::DeviceUse use) {
-    if (c == code::Ok || c == code::PortNotMapped || c == code::PortSetupFailed) {
+                     dxports::DeviceUse use, const std::string& name = {}) {
+    if (c == code::Ok || c == code::PortSetupFailed) {
         SetFailureText(code::Ok, {});
         return;
     }
     PortFailure f;
     f.comPort = comPort;
-    f.device = dxports::DeviceFile(device).string();
+    f.name = name;
+    if (!device.empty()) f.device = dxports::DeviceFile(device).string();
     if (c == code::PortBusy) {
         // A program that locks the port was not asked before: ask now who it is.
         if (use.others.empty() && !use.thisProcess) use = dxports::UseOf({device}).front();
@@ -49,6 +51,18 @@ void TellPortFailure(uint32_t c, uint32_t comPort, const std::filesystem::path& 
     }
     if (c == code::PortNoPermission) f.advice = dxports::AccessAdvice(dxports::AccessOf(device));
     SetFailureText(c, PortFailureText(c, f));
+}
+
+// Opens a serial device that no other program uses. A terminal that is no serial line
+// is refused before anything else is asked of it. Another program that has the port
+// open without locking it would share the line unknowingly: it is looked for before
+// the port is opened and set up. `use` gets who holds the device.
+uint32_t OpenUnshared(const std::filesystem::path& device, std::unique_ptr<SerialLine>& line,
+                      dxports::DeviceUse& use) {
+    if (!dxports::MayBeSerialLine(device)) return code::PortNotSerial;
+    use = dxports::UseOf({device}).front();
+    if (!use.others.empty() && dxports::IsTerminal(device)) return code::PortBusy;
+    return SerialLine::Open(device, line);
 }
 
 uint32_t OpenComPort(uint32_t comPort, std::unique_ptr<SerialLine>& line) {
@@ -66,11 +80,8 @@ uint32_t OpenComPort(uint32_t comPort, std::unique_ptr<SerialLine>& line) {
         TellPortFailure(code::PortNotMapped, comPort, device, {});
         return code::PortNotMapped;
     }
-    // Another program that has the port open without locking it would share the line
-    // unknowingly: look for one before the port is opened and set up.
-    const dxports::DeviceUse use = dxports::UseOf({device}).front();
-    const bool shared = !use.others.empty() && dxports::IsTerminal(device);
-    const uint32_t c = shared ? code::PortBusy : SerialLine::Open(device, line);
+    dxports::DeviceUse use;
+    const uint32_t c = OpenUnshared(device, line, use);
     TellPortFailure(c, comPort, device, use);
     return c;
 }
@@ -119,8 +130,14 @@ uint32_t InitUsbConverter(uint32_t* handle) {
     const auto device = FindUsbConverter();
     if (device.empty()) return code::UsbNotFound;
     std::unique_ptr<SerialLine> line;
-    uint32_t c = SerialLine::Open(device, line);
-    if (c == code::PortMissing) return code::UsbNotFound; // a link left behind by an unplugged one
+    // The same checks as a COM port, and the same texts, naming the converter.
+    dxports::DeviceUse use;
+    const uint32_t c = OpenUnshared(device, line, use);
+    if (c == code::PortMissing) { // a link left behind by an unplugged one
+        SetFailureText(code::Ok, {});
+        return code::UsbNotFound;
+    }
+    TellPortFailure(c, 0, device, use, kUsbConverterLink);
     if (c != code::Ok) return c;
     return Register(std::make_unique<QLinkSession>(std::move(line)), handle);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "DriverCodes.h"
+#include "PortAccess.h"
 
 namespace dxdrv {
 namespace {
@@ -66,12 +67,19 @@ bool IsSupportedSpeed(uint32_t speed) {
 }
 
 uint32_t SerialLine::Open(const std::filesystem::path& device, std::unique_ptr<SerialLine>& line) {
+    // A terminal that is no line to a module (this program's own terminal, a terminal
+    // window, the console, a virtual console) is never opened: a frame written there
+    // would land on a person's screen, and the line settings would leave it raw.
+    if (!dxports::MayBeSerialLine(device)) return code::PortNotSerial;
     // O_NOCTTY: a serial port must never become this program's controlling terminal;
     // O_NONBLOCK: neither open (waiting for carrier) nor any write may hang.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return CodeOfOpenError(errno);
     std::unique_ptr<SerialLine> opened(new SerialLine(fd));
-    if (!::isatty(fd)) return code::PortNotSerial;
+    // Judged again on what was opened: the link may have changed since the look.
+    struct stat st {};
+    if (!::isatty(fd) || ::fstat(fd, &st) != 0 || !dxports::MayBeSerialLine(st.st_rdev))
+        return code::PortNotSerial;
     // Two programs reading one port would each see part of every reply. flock keeps
     // out anyone who asks the same (our other lines, other tools that lock); TIOCEXCL
     // keeps out every later open() but root's.

@@ -160,8 +160,14 @@ std::error_code OwnedLink::Make(const std::string& name, const std::filesystem::
     if (folder.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
     std::filesystem::create_directories(folder, ec);
     if (ec) return ec;
-    if (OwnerByRecord(folder, name) == LinkOwner::Alive)
-        return std::make_error_code(std::errc::device_or_resource_busy);
+    const LinkOwner owner = OwnerByRecord(folder, name);
+    if (owner == LinkOwner::Alive) return std::make_error_code(std::errc::device_or_resource_busy);
+    // Only a link a killed owner left behind is replaced. Anything else of that name is
+    // a person's own (a COM number given to an adapter by its stable name, say): it is
+    // never taken over, nor removed at the end.
+    if (owner == LinkOwner::Ended) std::filesystem::remove(folder / name, ec);
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, ec)))
+        return std::make_error_code(std::errc::file_exists);
     // The record is written and locked under a name of its own, then renamed into
     // place (the lock belongs to the file, not the name): nobody ever sees a record
     // that is not yet held.
@@ -177,10 +183,13 @@ std::error_code OwnedLink::Make(const std::string& name, const std::filesystem::
         ::close(fd);
         return {error, std::generic_category()};
     }
-    if (const auto linked = LinkPort(name, device)) {
-        ::unlink(OwnerRecord(folder, name).c_str());
+    // Made in place, not renamed over: should a person make a link of that name
+    // meanwhile, theirs stays and this one fails.
+    if (::symlink(device.c_str(), (folder / name).c_str()) != 0) {
+        const int error = errno;
+        UnlinkIfSame(fd, OwnerRecord(folder, name));
         ::close(fd);
-        return linked;
+        return {error, std::generic_category()};
     }
     link.reset(new OwnedLink(name, device, fd));
     return {};

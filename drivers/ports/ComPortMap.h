@@ -52,7 +52,9 @@ inline std::string ComPortName(unsigned n) {
 class OwnedLink {
   public:
     // Records this process as the owner and makes the link, replacing a stale one.
-    // Fails with EBUSY when a live owner holds the name.
+    // Fails with EBUSY when a live owner holds the name, and with EEXIST when a link
+    // no owner made (a person's own) or any other file has the name: that is left as
+    // it is.
     static std::error_code Make(const std::string& name, const std::filesystem::path& device,
                                 std::unique_ptr<OwnedLink>& link);
     ~OwnedLink(); // removes the link (if it still points at our device) and the record

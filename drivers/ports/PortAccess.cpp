@@ -190,6 +190,80 @@ bool IsTerminal(const fs::path& device) {
     return terminal;
 }
 
+namespace {
+
+// Majors of terminals that are never a serial line: /dev/tty, /dev/console, /dev/ptmx
+// and the kernel's printk terminal share 5; the virtual consoles are 4 below minor 64
+// (from 64 on, 4 is the board's serial ports).
+constexpr unsigned kTtyAuxMajor = 5;
+constexpr unsigned kVirtualConsoleMajor = 4;
+constexpr unsigned kFirstSerialMinor = 64;
+
+// The device number of a process's controlling terminal (field 7 of its stat); 0 for
+// none.
+dev_t ControllingTerminal(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string text;
+    std::getline(in, text);
+    const size_t end = text.rfind(')'); // the command name may hold blanks and brackets
+    if (end == std::string::npos) return 0;
+    char state = 0;
+    int ppid = 0, pgrp = 0, session = 0;
+    unsigned tty = 0;
+    if (std::sscanf(text.c_str() + end + 1, " %c %d %d %d %u", &state, &ppid, &pgrp, &session,
+                    &tty) != 5 ||
+        tty == 0)
+        return 0;
+    return ::makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+}
+
+bool IsAnySessionsTerminal(dev_t rdev) {
+    for (const pid_t pid : Processes())
+        if (ControllingTerminal(std::to_string(pid)) == rdev) return true;
+    return false;
+}
+
+// What the system's device tree says of a character device: its class ("tty",
+// "mem", ...) and whether it is a virtual one; empty when it is not there.
+std::string DeviceClass(dev_t rdev, bool& isVirtual) {
+    const std::string node =
+        "/sys/dev/char/" + std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev));
+    std::error_code ec;
+    const fs::path real = fs::canonical(node, ec);
+    if (ec) return {};
+    isVirtual = real.string().find("/devices/virtual/") != std::string::npos;
+    return fs::read_symlink(real / "subsystem", ec).filename();
+}
+
+} // namespace
+
+bool MayBeSerialLine(dev_t rdev) {
+    const unsigned major = ::major(rdev);
+    if (major == kTtyAuxMajor) return false;
+    if (major == kVirtualConsoleMajor && ::minor(rdev) < kFirstSerialMinor) return false;
+    const bool pty = PtyIndex(rdev) >= 0;
+    if (!pty) {
+        // Pseudo-terminals have no entry of their own; every other terminal has, and a
+        // virtual one is no line to a module.
+        bool isVirtual = false;
+        const std::string cls = DeviceClass(rdev, isVirtual);
+        if (!cls.empty() && (cls != "tty" || isVirtual)) return false;
+    }
+    // This program's own terminal, whatever it is; for a pseudo-terminal, any
+    // session's (a person's terminal window). A serial port that is a login's terminal
+    // is held by its getty, which the holders name.
+    if (ControllingTerminal("self") == rdev) return false;
+    if (pty && IsAnySessionsTerminal(rdev)) return false;
+    return true;
+}
+
+bool MayBeSerialLine(const fs::path& device) {
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0) return true;
+    if (!S_ISCHR(st.st_mode)) return false;
+    return MayBeSerialLine(st.st_rdev);
+}
+
 Access AccessOf(const fs::path& device) {
     Access a;
     struct stat st {};

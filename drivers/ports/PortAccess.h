@@ -36,6 +36,15 @@ std::vector<DeviceUse> UseOf(const std::vector<std::filesystem::path>& devices);
 // serial port drops its modem lines).
 bool IsTerminal(const std::filesystem::path& device);
 
+// Whether a device can be a serial line at all, judged by its device number alone
+// (nothing is opened): not the controlling terminal of this program, nor a session's
+// terminal (a person's terminal window), nor the console, a virtual console, /dev/tty
+// or the multiplexer, nor a device that is no terminal (/dev/null, /dev/zero). A
+// pseudo-terminal that is nobody's session terminal (the virtual module's) is one.
+// A device that does not exist is not judged here: true.
+bool MayBeSerialLine(const std::filesystem::path& device);
+bool MayBeSerialLine(dev_t rdev);
+
 // Who may read and write the device, as its owner and mode say.
 struct Access {
     bool allowed = true;        // this process may open it for reading and writing

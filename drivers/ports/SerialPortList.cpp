@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "ComPortMap.h"
+#include "SystemErrorText.h"
 
 namespace dxports {
 namespace fs = std::filesystem;
@@ -138,6 +139,26 @@ void AddFromUdev(std::map<fs::path, SerialPort>& found) {
     }
 }
 
+// The COM links of the ports folder, whatever they lead to: link, device file (the
+// link's own target where that is missing).
+std::vector<std::pair<fs::path, fs::path>> ComLinks() {
+    std::vector<std::pair<fs::path, fs::path>> links;
+    const fs::path folder = PortsFolder();
+    if (folder.empty()) return links;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code linkError;
+        if (!it->is_symlink(linkError) || !NumberOfLinkName(it->path().filename())) continue;
+        std::error_code missing;
+        const fs::path device = fs::exists(it->path(), missing)
+                                    ? DeviceFile(it->path())
+                                    : LinkedDevice(it->path().filename()).lexically_normal();
+        links.emplace_back(it->path(), device);
+    }
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
 void SetStates(std::vector<SerialPort>& ports) {
     std::vector<fs::path> devices;
     for (const auto& port : ports)
@@ -145,6 +166,16 @@ void SetStates(std::vector<SerialPort>& ports) {
     const std::vector<DeviceUse> uses = UseOf(devices);
     for (size_t i = 0; i < ports.size(); ++i) {
         SerialPort& port = ports[i];
+        std::error_code ec;
+        if (!fs::exists(port.device, ec)) {
+            port.state = PortState::Missing;
+            continue;
+        }
+        // Judged before anything else: /dev/null is neither free nor this program's.
+        if (!MayBeSerialLine(port.device) || !IsCharDevice(port.device)) {
+            port.state = PortState::NotSerial;
+            continue;
+        }
         port.access = AccessOf(port.device);
         port.holders = uses[i].others;
         if (uses[i].thisProcess)
@@ -187,9 +218,8 @@ std::vector<SerialPort> ListSerialPorts(const ListOptions& options) {
         port.device = device;
         if (port.stableLink.empty()) port.stableLink = link; // the first by name
     }
-    for (const auto& [link, device] : DeviceLinks(PortsFolder())) {
+    for (const auto& [link, device] : ComLinks()) {
         const unsigned n = NumberOfLinkName(link.filename());
-        if (!n) continue;
         SerialPort& port = found[device];
         port.device = device;
         port.linkedNumbers.push_back(n);
@@ -224,6 +254,10 @@ std::string StateText(const SerialPort& port) {
     case PortState::NoPermission:
         return "nemáte přístup (zařízení patří skupině " + port.access.group +
                "): " + AccessAdvice(port.access);
+    case PortState::NotSerial:
+        return "není sériový port";
+    case PortState::Missing:
+        return "odkaz vede na chybějící zařízení";
     }
     return {};
 }
@@ -237,6 +271,10 @@ Choice ChooseComNumber(const SerialPort& port) {
     if (!IsCharDevice(device)) {
         choice.error =
             "zařízení " + port.device.string() + " už není připojeno; připojte je a obnovte seznam";
+        return choice;
+    }
+    if (!MayBeSerialLine(device)) {
+        choice.error = "zařízení " + device.string() + " není sériový port; zvolte jiné";
         return choice;
     }
     if (const auto linked = NumbersLinkedTo(device); !linked.empty()) {
@@ -264,8 +302,8 @@ Choice ChooseComNumber(const SerialPort& port) {
                                     ? port.stableLink
                                     : device;
         if (const std::error_code e = LinkPort(ComPortName(n), target)) {
-            choice.error =
-                "odkaz " + ComPortName(n) + " ve složce portů nelze vytvořit: " + e.message();
+            choice.error = "odkaz " + ComPortName(n) +
+                           " ve složce portů nelze vytvořit: " + dx::SystemErrorText(e);
             return choice;
         }
         choice.number = n;

@@ -4,7 +4,9 @@
 //
 // Devices come from udev (real ports and adapters), from the stable-name folder
 // (/dev/serial/by-id) and from the links of the ports folder (which is how a
-// pseudo-terminal of the virtual module shows up: udev does not know those).
+// pseudo-terminal of the virtual module shows up: udev does not know those). Every COM
+// link is listed, also one whose device is missing or is no serial port: it holds its
+// number all the same.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +22,8 @@ enum class PortState {
     ThisProgram,  // this program has it open (a connection)
     Busy,         // another program has it open or locked
     NoPermission, // this user may not open it
+    NotSerial,    // a terminal that is no line to a module, or no terminal at all
+    Missing,      // a COM link whose device is not there (it still holds its number)
 };
 
 struct SerialPort {
@@ -52,7 +56,8 @@ struct ListOptions {
 std::vector<SerialPort> ListSerialPorts(const ListOptions& options = {});
 
 // The state in Czech words: "volný", "používá jiný program: minicom (PID 812)",
-// "nemáte přístup: přidejte se do skupiny dialout a znovu se přihlaste", ...
+// "nemáte přístup: přidejte se do skupiny dialout a znovu se přihlaste",
+// "není sériový port", "odkaz vede na chybějící zařízení", ...
 std::string StateText(const SerialPort& port);
 
 // The COM numbers 1 to 255 (what the settings file keeps).

@@ -42,10 +42,10 @@ TEST_P(SerialPort, EachFailureHasItsCodeAndText) {
         SCOPED_TRACE(c.name);
         Bound driver(kind, c.comPort);
         EXPECT_EQ(driver.code, c.code);
-        // The text names the port and its device once a device stands for the number.
+        // The text names the port, and its device once a device stands for the number.
         const std::string text = dx::StatusMessage(kind, c.code);
         if (c.code == code::PortNotMapped) {
-            EXPECT_EQ(text, dxdrv::TextOfCode(c.code));
+            EXPECT_NE(text.find("portu COM200 nepřísluší"), std::string::npos) << text;
         } else {
             EXPECT_NE(text.find("COM" + std::to_string(c.comPort) + " ("), std::string::npos)
                 << text;

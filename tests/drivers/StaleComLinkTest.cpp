@@ -27,8 +27,9 @@ namespace code = dxdrv::code;
 const std::string kProgram = std::string(DX_REAL_DRIVER_DIR) + "/dx61x-sim";
 constexpr unsigned kKilledPort = 69, kNextPort = 70;
 
-// dx61x-sim without its console, its output thrown away.
-pid_t StartSim(unsigned comPort) {
+// dx61x-sim without its console, its output thrown away (its error output into
+// `errors`, when given).
+pid_t StartSim(unsigned comPort, const std::filesystem::path& errors = {}) {
     std::vector<std::string> args{kProgram,       "--module", "5",
                                   "--no-console", "--com",    std::to_string(comPort)};
     std::vector<char*> argv;
@@ -38,6 +39,9 @@ pid_t StartSim(unsigned comPort) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     if (::posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
@@ -130,6 +134,29 @@ TEST_F(DriverTest, ALiveVirtualModuleKeepsItsNumber) {
     Bound driver(kSerial, kKilledPort);
     EXPECT_EQ(driver.code, 0u);
     Stop(sim, SIGTERM);
+}
+
+// A COM link a person made (an adapter's stable name, say) is theirs: the virtual module
+// refuses that number, says where the link leads, and neither replaces nor removes it.
+TEST_F(DriverTest, APersonsOwnComLinkIsNeverTakenOver) {
+    const std::filesystem::path adapter = dir / "by-id" / "usb-FTDI_FT232R_USB_UART_A5-if00-port0";
+    ASSERT_FALSE(dxports::LinkPort(dxports::ComPortName(kNextPort), adapter));
+    const auto errors = dir / "errors.txt";
+    const pid_t sim = StartSim(kNextPort, errors);
+    ASSERT_GT(sim, 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 300 && !ended; ++i) {
+        ended = ::waitpid(sim, &status, WNOHANG) == sim;
+        if (!ended) std::this_thread::sleep_for(10ms);
+    }
+    if (!ended) Stop(sim, SIGTERM); // it took the number: the end removes the link
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(dxports::LinkedDevice(dxports::ComPortName(kNextPort)), adapter);
+    EXPECT_EQ(dxports::OwnerOfLink(dxports::ComPortName(kNextPort)), dxports::LinkOwner::None);
+    const std::string said = dxtest::ReadFile(errors);
+    EXPECT_NE(said.find("COM70 (a link to " + adapter.string() + ")"), std::string::npos) << said;
+    EXPECT_NE(said.find("choose another --com number"), std::string::npos) << said;
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -75,6 +78,42 @@ OtherProgram::OtherProgram(const std::filesystem::path& device) {
 }
 
 OtherProgram::~OtherProgram() {
+    Stop(pid_);
+}
+
+TerminalSession::TerminalSession(const std::filesystem::path& device) {
+    // A new session, whose first terminal opened (without O_NOCTTY) becomes its own.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, device.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char sleep[] = "/bin/sleep", seconds[] = "60";
+    char* argv[] = {sleep, seconds, nullptr};
+    if (::posix_spawn(&pid_, argv[0], &actions, &attributes, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    struct stat wanted {};
+    if (pid_ <= 0 || ::stat(device.c_str(), &wanted) != 0) return;
+    // The terminal is the session's once the kernel says so (field 7 of its stat).
+    const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+    for (int i = 0; i < 500 && !started_; ++i) {
+        std::ifstream in(stat);
+        std::string text;
+        std::getline(in, text);
+        unsigned tty = 0;
+        const size_t end = text.rfind(')');
+        if (end != std::string::npos &&
+            std::sscanf(text.c_str() + end + 1, " %*c %*d %*d %*d %u", &tty) == 1)
+            started_ = ::makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00)) ==
+                       wanted.st_rdev;
+        if (!started_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TerminalSession::~TerminalSession() {
     Stop(pid_);
 }
 

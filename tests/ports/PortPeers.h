@@ -41,6 +41,21 @@ class OtherProgram {
     pid_t pid_ = -1;
 };
 
+// A program whose session has the device as its controlling terminal, as a shell in
+// a terminal window has; stopped by its process id at the end.
+class TerminalSession {
+  public:
+    explicit TerminalSession(const std::filesystem::path& device);
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+    bool Started() const { return started_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
 // The virtual module as a program of its own, serving its pseudo-terminal as COM<n>
 // (linked in the ports folder that XDG_CONFIG_HOME names); stopped by its process id.
 class VirtualModule {

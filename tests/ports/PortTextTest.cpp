@@ -13,6 +13,7 @@
 #include "DriverFixture.h"
 #include "PortAccess.h"
 #include "PortPeers.h"
+#include "UsbConverter.h"
 
 namespace porttest {
 namespace {
@@ -51,8 +52,9 @@ TEST_P(PortText, NamesTheDeviceAndWhoHoldsIt) {
          "port COM5 (" + pts5 + ") používá jiný program: sleep (PID " +
              std::to_string(sleeper.Pid()) + "); ukončete jej"},
         {6, code::PortBusy, "port COM6 (" + pts6 + ") už používá tento program (jiné připojení)"},
-        // Without a device the table's text stays.
-        {200, code::PortNotMapped, dxdrv::TextOfCode(code::PortNotMapped)},
+        // Without a device: the number, as every other port text names it.
+        {200, code::PortNotMapped,
+         "portu COM200 nepřísluší žádné zařízení; přidejte odkaz COM200 do složky portů"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.comPort);
@@ -66,6 +68,65 @@ TEST_P(PortText, NamesTheDeviceAndWhoHoldsIt) {
         Bound driver(kind, 6);
         EXPECT_EQ(driver.code, 0u);
         EXPECT_EQ(dx::StatusMessage(kind, code::PortBusy), dxdrv::TextOfCode(code::PortBusy));
+    }
+}
+
+// Terminals that are no line to a module are refused before they are opened: nothing
+// is written to a person's screen and no terminal is left raw. The virtual module's
+// pseudo-terminal stays a port like any other.
+TEST_P(PortText, ATerminalThatIsNoSerialPortIsRefused) {
+    const unsigned kind = GetParam();
+    Pty window, module;
+    TerminalSession shell(window.Device());
+    ASSERT_TRUE(shell.Started());
+    struct Case {
+        const char* what;
+        std::filesystem::path device;
+    } cases[] = {
+        {"this program's own terminal", "/dev/tty"},
+        {"the console", "/dev/console"},
+        {"a virtual console", "/dev/tty1"},
+        {"a terminal window's", window.Device()},
+        {"no terminal", "/dev/zero"},
+    };
+    unsigned com = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (::access(c.device.c_str(), F_OK) != 0) continue; // not on this system
+        ASSERT_FALSE(dxports::LinkPort(dxports::ComPortName(++com), c.device));
+        Bound driver(kind, com);
+        EXPECT_EQ(driver.code, code::PortNotSerial);
+        EXPECT_EQ(dx::StatusMessage(kind, driver.code), "zařízení portu COM" + std::to_string(com) +
+                                                            " (" + c.device.string() +
+                                                            ") není sériový port");
+    }
+    ASSERT_FALSE(dxports::LinkPort("COM50", module.Device()));
+    Bound free(kind, 50);
+    EXPECT_EQ(free.code, 0u);
+}
+
+// The USB converter gets the checks of a COM port, and the same texts naming it.
+class UsbPortText : public drvtest::DriverTest {};
+TEST_F(UsbPortText, HeldByAnotherProgramOrNoSerialPortIsNotOpened) {
+    Pty converter;
+    OtherProgram sleeper(converter.Device());
+    ASSERT_GT(sleeper.Pid(), 0);
+    const struct {
+        std::filesystem::path device;
+        uint32_t code;
+        std::string text;
+    } cases[] = {
+        {converter.Device(), code::PortBusy,
+         "port USB-1738 (" + converter.Device().string() + ") používá jiný program: sleep (PID " +
+             std::to_string(sleeper.Pid()) + "); ukončete jej"},
+        {"/dev/tty", code::PortNotSerial, "zařízení portu USB-1738 (/dev/tty) není sériový port"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        ASSERT_FALSE(dxports::LinkPort(dxdrv::kUsbConverterLink, c.device));
+        Bound driver(drvtest::kUsb);
+        EXPECT_EQ(driver.code, c.code);
+        EXPECT_EQ(dx::StatusMessage(drvtest::kUsb, driver.code), c.text);
     }
 }
 

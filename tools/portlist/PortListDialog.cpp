@@ -127,8 +127,10 @@ void TFormPorty::Show(std::vector<dxports::SerialPort> ports, bool always) {
 }
 
 void TFormPorty::Fill() {
-    const int selected = TablePorts->currentRow();
-    const QString keep = selected >= 0 ? DeviceOfRow(selected) : QString();
+    // Only a row the user selected is kept: the current row alone (Qt gives the table
+    // one as it gets focus) selects nothing, and a refresh must not select by itself.
+    const bool selected = TablePorts->selectionModel()->hasSelection();
+    const QString keep = selected ? DeviceOfRow(TablePorts->currentRow()) : QString();
     TablePorts->setRowCount(static_cast<int>(ports_.size()));
     for (int row = 0; row < TablePorts->rowCount(); ++row) {
         const QStringList cells = CellsOf(ports_[static_cast<size_t>(row)]);
@@ -138,7 +140,9 @@ void TFormPorty::Fill() {
             TablePorts->setItem(row, col, item);
         }
     }
-    TablePorts->resizeColumnsToContents();
+    // Every column but the last fits its contents; the last keeps filling the rest.
+    for (int col = 0; col + 1 < TablePorts->columnCount(); ++col)
+        TablePorts->resizeColumnToContents(col);
     const int again = keep.isEmpty() ? -1 : RowOfDevice(keep);
     if (again >= 0)
         TablePorts->selectRow(again);
