@@ -48,10 +48,15 @@ std::string CommandName(pid_t pid) {
     return name;
 }
 
+// What MasterIndex gives when it cannot tell (the descriptor's information could not
+// be read: this process out of descriptors, say).
+constexpr int kUnknownMaster = -2;
+
 // The pseudo-terminal index a master descriptor stands for, as the kernel tells it in
 // the descriptor's information; -1 for anything else.
 int MasterIndex(pid_t pid, const std::string& fd) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/fdinfo/" + fd);
+    if (!in) return kUnknownMaster;
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("tty-index:", 0) == 0) return std::atoi(line.c_str() + 10);
@@ -158,7 +163,10 @@ std::vector<DeviceUse> UseOf(const std::vector<fs::path>& devices) {
                     else
                         holding[i].push_back(pid);
                 }
-                if (index >= 0 && index == ptys[i]) farEnds[i].push_back(pid);
+                // A master we could not look into may be this line's far end: such a
+                // process is never named as a rival on a guess.
+                if (ptys[i] >= 0 && (index == ptys[i] || index == kUnknownMaster))
+                    farEnds[i].push_back(pid);
             }
         }
     }

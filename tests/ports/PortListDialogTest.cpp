@@ -3,6 +3,7 @@
 // a device gone before it was chosen, and the connection dialog's "…" button.
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +121,32 @@ TEST_F(PortListDialog, FollowsAdaptersPluggedInAndPulledOutWhileOpen) {
     EXPECT_EQ(Cell(linked, 0), "COM21");
     form->close();
     EXPECT_FALSE(form->TimerRefresh->isActive());
+}
+
+// The refresh every second changes nothing the person did: with the table focused but
+// no row chosen, no row gets selected by itself ("Vybrat" and Enter stay without a
+// port), and the last column keeps filling the table's width.
+TEST_F(PortListDialog, TheAutomaticRefreshSelectsNothingAndKeepsTheLastColumnStretched) {
+    Pty first;
+    fs::create_symlink(first.Device(), stable / kFtdi);
+    Open();
+    QApplication::setActiveWindow(form.get());
+    form->TablePorts->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->TablePorts->hasFocus(); }, 2000));
+    {
+        Pty plugged; // a change, so that the refresh fills the table again
+        fs::create_symlink(plugged.Device(), stable / "usb-1a86_USB_Serial-if00-port0");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(plugged); }, 5000));
+    }
+    EXPECT_TRUE(form->TablePorts->selectedItems().isEmpty());
+    EXPECT_FALSE(form->ButtonChoose->isEnabled());
+    QTest::keyClick(form->TablePorts, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->result(), 0);
+    const QHeaderView* header = form->TablePorts->horizontalHeader();
+    const int last = form->TablePorts->columnCount() - 1;
+    EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last),
+              form->TablePorts->viewport()->width());
 }
 
 TEST_F(PortListDialog, ChoosingGivesTheNumberAndAGoneDeviceSaysSo) {

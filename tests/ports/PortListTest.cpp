@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "ComPortMap.h"
 #include "PortPeers.h"
 #include "SerialPortList.h"
@@ -57,7 +60,7 @@ TEST_F(PortList, ShowsEachDeviceWithItsNamesNumberAndState) {
     ASSERT_FALSE(dxports::LinkPort("COM5", StableLink(kProlific, prolific)));
     ASSERT_FALSE(dxports::LinkPort("COM9", linkedOnly.Device()));
     ASSERT_FALSE(dxports::LinkPort("COM11", held.Device()));
-    ASSERT_FALSE(dxports::LinkPort("COM12", dir / "unplugged")); // not present: not listed
+    ASSERT_FALSE(dxports::LinkPort("COM12", dir / "unplugged")); // listed as missing, elsewhere
     OtherProgram sleeper(held.Device());
     ASSERT_GT(sleeper.Pid(), 0);
 
@@ -120,6 +123,70 @@ TEST_F(PortList, TheVirtualModuleAtTheFarEndIsNoOtherProgram) {
     EXPECT_EQ(it->ComNumber(), 14u);
     EXPECT_EQ(it->state, PortState::Free) << dxports::StateText(*it);
     EXPECT_TRUE(dxports::OtherHolders(device).empty());
+}
+
+// Every COM link holds its number, so every one is listed: one whose device is missing
+// says so, and one to a device that is no serial line (no terminal at all, or a
+// terminal that is no line to a module) is neither free nor this program's, and
+// cannot be chosen.
+TEST_F(PortList, EveryComLinkIsListedWithWhatItLeadsTo) {
+    const fs::path unplugged = dir / "by-id" / "usb-FTDI_FT232R_USB_UART_A5-if00-port0";
+    const struct {
+        unsigned number;
+        fs::path device;
+        PortState state;
+        const char* text;
+    } cases[] = {
+        {3, "/dev/null", PortState::NotSerial, "není sériový port"},
+        {4, "/dev/zero", PortState::NotSerial, "není sériový port"},
+        {5, "/dev/tty", PortState::NotSerial, "není sériový port"},
+        {6, "/dev/console", PortState::NotSerial, "není sériový port"},
+        {12, unplugged, PortState::Missing, "odkaz vede na chybějící zařízení"},
+    };
+    for (const auto& c : cases)
+        ASSERT_FALSE(dxports::LinkPort(dxports::ComPortName(c.number), c.device));
+    // This program holds /dev/null open itself: still no port of its.
+    const int held = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const auto ports = dxports::ListSerialPorts(options);
+    ::close(held);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const auto it = std::find_if(ports.begin(), ports.end(),
+                                     [&](const auto& p) { return p.device == c.device; });
+        ASSERT_NE(it, ports.end());
+        EXPECT_EQ(it->ComNumber(), c.number);
+        EXPECT_EQ(it->state, c.state);
+        EXPECT_EQ(dxports::StateText(*it), c.text);
+        const auto choice = dxports::ChooseComNumber(*it);
+        EXPECT_EQ(choice.number, 0u);
+        EXPECT_FALSE(choice.error.empty());
+    }
+}
+
+// A program that has used up its descriptors cannot look into the far end of a line:
+// the virtual module serving it is not taken for a rival.
+TEST_F(PortList, ShortOfDescriptorsNobodyIsBlamed) {
+    VirtualModule sim(15);
+    ASSERT_TRUE(sim.Started());
+    const fs::path device = fs::canonical(dxports::LinkedDevice("COM15"));
+    const auto seen = dxtest::RunInChild([&]() -> std::string {
+        // One descriptor left free: a look at a process's descriptors takes it, and
+        // the descriptor's information cannot be read then.
+        int highest = 0;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(e.path().filename()));
+        const rlimit limit{static_cast<rlim_t>(highest + 2), static_cast<rlim_t>(highest + 2)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "setrlimit failed";
+        int last = -1;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            last = fd;
+        if (last >= 0) ::close(last);
+        std::string out;
+        for (const auto& h : dxports::UseOf({device}).front().others)
+            out += dxports::HolderText(h) + " ";
+        return out;
+    });
+    EXPECT_EQ(seen.text, "");
 }
 
 TEST_F(PortList, WithoutPermissionNamesTheOwnerGroupAndWhatToDo) {
