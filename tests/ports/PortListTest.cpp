@@ -182,7 +182,8 @@ TEST_F(PortList, ShortOfDescriptorsNobodyIsBlamed) {
             last = fd;
         if (last >= 0) ::close(last);
         std::string out;
-        for (const auto& h : dxports::UseOf({device}).front().others)
+        const auto uses = dxports::UseOf({device});
+        for (const auto& h : uses.front().others)
             out += dxports::HolderText(h) + " ";
         return out;
     });
