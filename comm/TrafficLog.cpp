@@ -429,8 +429,8 @@ bool TrafficRecorder::WriteCsv(std::ostream& out, const std::vector<uint64_t>& s
     return static_cast<bool>(out);
 }
 
-bool TrafficRecorder::WriteCsv(std::ostream& out,
-                               const std::vector<TransactionRecord>& rows) const {
+bool TrafficRecorder::WriteCsvRows(std::ostream& out,
+                                   const std::vector<TransactionRecord>& rows) const {
     out << CsvLine(CsvHeader()) << "\r\n";
     for (const TransactionRecord& r : rows)
         out << CsvLine(CsvFields(r)) << "\r\n";

@@ -144,7 +144,7 @@ class TrafficRecorder {
     // Gives false when the stream failed.
     bool WriteCsv(std::ostream& out, const std::vector<uint64_t>& seqs) const;
     // The same for rows already taken out (a snapshot).
-    bool WriteCsv(std::ostream& out, const std::vector<TransactionRecord>& rows) const;
+    bool WriteCsvRows(std::ostream& out, const std::vector<TransactionRecord>& rows) const;
     // The CSV header line's fields and the fields of one row.
     static std::vector<std::string> CsvHeader();
     std::vector<std::string> CsvFields(const TransactionRecord& r) const;

@@ -234,10 +234,10 @@ void TrafficCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         // Too wide for its column, a text ends in "…": nothing is cut without a sign.
         const QString whole = index.data(Qt::DisplayRole).toString();
         const QFontMetrics metrics(option.font);
-        const QString shown = metrics.horizontalAdvance(whole) > width
-                                  ? metrics.elidedText(whole, Qt::ElideRight, width)
-                                  : whole;
-        laid = new Laid{QStaticText(shown), width};
+        const QString fitted = metrics.horizontalAdvance(whole) > width
+                                   ? metrics.elidedText(whole, Qt::ElideRight, width)
+                                   : whole;
+        laid = new Laid{QStaticText(fitted), width};
         laid->text.setTextFormat(Qt::PlainText);
         laid->text.setPerformanceHint(QStaticText::AggressiveCaching);
         laid->text.prepare(QTransform(), option.font);
@@ -342,15 +342,21 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     buttons->addWidget(pause_);
     buttons->addWidget(clear);
     buttons->addWidget(errorsOnly_);
-    buttons->addWidget(address_);
-    buttons->addWidget(command_);
-    buttons->addWidget(outcome_);
     buttons->addStretch(1);
     buttons->addWidget(end);
     buttons->addWidget(copy);
     buttons->addWidget(save);
+    // The filter on a row of its own, so that the window can stay narrow.
+    auto* filters = new QHBoxLayout;
+    auto* filterLabel = new QLabel("Jen:", this);
+    filters->addWidget(filterLabel);
+    filters->addWidget(address_);
+    filters->addWidget(command_);
+    filters->addWidget(outcome_);
+    filters->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addLayout(filters);
     layout->addWidget(table_, 1);
     layout->addWidget(stats_);
 
@@ -417,15 +423,13 @@ int TrafficLogWindow::ShownRowFrom(uint64_t seq) const {
 }
 
 void TrafficLogWindow::Restore(const Place& place) {
-    QScrollBar* bar = table_->verticalScrollBar();
-    if (place.following) {
-        table_->scrollToBottom();
-        bar->setValue(bar->maximum());
-        return;
-    }
+    // scrollToBottom lays out rows that came or went first, so that the scroll bar's
+    // range is that of the rows now shown before a row is chosen.
+    table_->scrollToBottom();
+    if (place.following) return;
     // The row that was at the top stays there; gone from the ring, the oldest row held
     // takes its place.
-    bar->setValue(ShownRowFrom(place.topSeq));
+    table_->verticalScrollBar()->setValue(ShownRowFrom(place.topSeq));
 }
 
 void TrafficLogWindow::TakeIn() {
@@ -490,10 +494,10 @@ void TrafficLogWindow::EndClick() {
 
 void TrafficLogWindow::FilterChanged() {
     const Place place = PlaceNow();
-    // Where the reader was: the current row if there is one, else the top row.
-    uint64_t anchor = place.topSeq;
+    // The reader's place: the current row if there is one, else the view as it stands.
     const QModelIndex current = table_->currentIndex();
-    if (current.isValid()) anchor = model_->SeqOf(SourceRow(current.row()));
+    const std::optional<uint64_t> currentSeq =
+        current.isValid() ? std::optional(model_->SeqOf(SourceRow(current.row()))) : std::nullopt;
     TrafficFilterRule rule;
     rule.errorsOnly = errorsOnly_->isChecked();
     bool number = false;
@@ -504,15 +508,17 @@ void TrafficLogWindow::FilterChanged() {
     if (outcome_->currentIndex() > 0)
         rule.outcome = static_cast<TrafficOutcome>(outcome_->currentData().toInt());
     filter_->SetRule(rule);
-    if (place.following) {
-        Restore(place);
-        return;
+    if (currentSeq && filter_->rowCount() > 0) {
+        const int row = ShownRowFrom(*currentSeq);
+        if (model_->SeqOf(SourceRow(row)) == *currentSeq) {
+            const QModelIndex index = filter_->index(row, 0);
+            table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            table_->scrollToBottom(); // the rows laid out first (see Restore)
+            table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            return;
+        }
     }
-    const int row = ShownRowFrom(anchor);
-    if (filter_->rowCount() > 0) table_->scrollTo(filter_->index(row, 0));
-    if (current.isValid() && filter_->rowCount() > 0 && model_->SeqOf(SourceRow(row)) == anchor)
-        table_->selectionModel()->setCurrentIndex(filter_->index(row, 0),
-                                                  QItemSelectionModel::NoUpdate);
+    Restore(place);
 }
 
 int TrafficLogWindow::SourceRow(int shownRow) const {
@@ -538,7 +544,7 @@ std::vector<TransactionRecord> TrafficLogWindow::ShownRecords() {
 }
 
 bool TrafficLogWindow::WriteShownCsv(std::ostream& out) {
-    return recorder_.WriteCsv(out, ShownRecords());
+    return recorder_.WriteCsvRows(out, ShownRecords());
 }
 
 void TrafficLogWindow::CopyClick() {

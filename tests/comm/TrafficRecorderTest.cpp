@@ -164,7 +164,9 @@ TEST(TrafficRecorder, WireBytesAsSentAndReceivedWithWhatCameBeforeAndHowMany) {
         TransactionRecord r = Synthetic(1000, 41);
         r.wire = c.wire;
         EXPECT_EQ(dx::ColumnText(r, dx::ColSent, ""), c.sent);
-        if (c.received) EXPECT_EQ(dx::ColumnText(r, dx::ColReceived, ""), c.received);
+        if (c.received) {
+            EXPECT_EQ(dx::ColumnText(r, dx::ColReceived, ""), c.received);
+        }
     }
     const std::string many = dx::ReceivedText(cases[3].wire);
     EXPECT_EQ(many.substr(0, 6), "A0 A1 ");

@@ -2,7 +2,9 @@
 // virtual module goes away (an adapter pulled) and comes back on the same number (plugged
 // in again). The window says the line failed while it is gone, and shows the inputs
 // again by itself once it is back: the driver opens the port afresh.
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <memory>
 

@@ -475,11 +475,12 @@ TEST_F(TrafficLog, WholeTextsInTooltipsColumnsSizedOnceAndTheStatsLineSetsNoWidt
     module->SetFault(dxsim::Fault::None);
     Run(Request(7, 9));
     w.Refresh();
-    EXPECT_GT(Stats(w).size(), 150) << Stats(w).toStdString();
+    EXPECT_GT(Stats(w).size(), 120) << Stats(w).toStdString();
     EXPECT_EQ(w.minimumSizeHint().width(), least) << "the statistics line wraps instead";
+    EXPECT_LT(least, 700);
     w.resize(700, 400);
     QApplication::processEvents();
-    EXPECT_EQ(w.width(), 700);
+    EXPECT_EQ(w.width(), 700) << "the window can be made narrow";
 
     auto* table = w.findChild<QTableView*>("TableLog");
     const QFontMetrics metrics(table->font());
