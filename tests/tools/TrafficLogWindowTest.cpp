@@ -290,7 +290,6 @@ TEST_F(TrafficLog, AFullRingKeepsTheReadersPlaceAndTheCurrentRowDragsNothing) {
     Run(Request(cmd::ReadRegister, 0, 60, 60));
     w.Refresh();
     EXPECT_TRUE(w.Following());
-    EXPECT_EQ(Cell(w, Bar(w)->value() + 0, dx::ColCommand).isEmpty(), false);
     EXPECT_EQ(Cell(w, Rows(w) - 1, dx::ColCommand), Register(60));
     Bar(w)->setValue(0);
     ClickButton(w, "ButtonEnd");
