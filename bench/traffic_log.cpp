@@ -17,12 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "DriverApi.h"
 #include "InterfaceKind.h"
 #include "LineSettings.h"
 #include "ModuleTransaction.h"
 #include "TrafficLog.h"
 #include "TrafficLogWindow.h"
 #include "VirtualBus.h"
+#include "WireCapture.h"
 #include "dx_driver_abi.h"
 
 namespace {
@@ -64,6 +66,10 @@ dx::TransactionRecord SampleRecord(int64_t n) {
     r.requestWordCount = 12;
     r.rawReplyCount = 12;
     r.statusWord = n % 97 == 0 ? 40 : 0;
+    r.startUs = 1'000'000 + n * 100'000;
+    r.wire.traced = true;
+    r.wire.sentTotal = 14;
+    r.wire.receivedTotal = 16;
     return r;
 }
 
@@ -89,19 +95,25 @@ int main(int argc, char** argv) {
             return 1;
         }
         dx::TrafficRecorder recorder;
-        std::vector<double> plain, recorded;
+        std::vector<double> plain, recorded, withoutWire;
         Transactions(handle, count / 10); // warm up
         for (int round = 0; round < kRounds; ++round) {
             plain.push_back(Transactions(handle, count));
             recorder.Start();
             recorded.push_back(Transactions(handle, count));
+            // The same without the bytes on the wire: the driver asked to stop reporting.
+            dx::StopWireTrace(dx::GlobalDriverApi());
+            withoutWire.push_back(Transactions(handle, count));
+            dx::StartWireTrace(dx::GlobalDriverApi());
             recorder.Stop();
         }
         dx::ReleaseDriver(dx::ikLanConverter, handle);
-        const double p = Median(plain), r = Median(recorded);
+        const double p = Median(plain), r = Median(recorded), w = Median(withoutWire);
         std::printf("transaction, UDP libRDX1738, medians of %d rounds of %d:\n", kRounds, count);
         std::printf("  unobserved %8.1f us   recorded %8.1f us   difference %+6.1f us (%+.1f %%)\n",
                     p, r, r - p, 100.0 * (r - p) / p);
+        std::printf("  recorded without the bytes on the wire %8.1f us: the bytes cost %+6.1f us\n",
+                    w, r - w);
     }
 
     // 2. One Record into a full ring, and the memory the ring takes.
@@ -153,6 +165,20 @@ int main(int argc, char** argv) {
         std::printf("window with %d rows: first take-in %.1f ms; then per refresh (100 new rows) "
                     "%.2f ms and per drawing %.2f ms (medians of 20)\n",
                     w.Model().rowCount(), firstMs, Median(refresh), Median(draw));
+        // Pause: the snapshot of every row shown, and back.
+        const long before = ResidentKiB();
+        start = Clock::now();
+        w.PauseClick(true);
+        const double pauseMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const long paused = ResidentKiB();
+        start = Clock::now();
+        w.PauseClick(false);
+        const double resumeMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::printf("pause with %d rows: snapshot %.1f ms (%.1f MiB more while paused), "
+                    "resume %.1f ms\n",
+                    w.Model().rowCount(), pauseMs, (paused - before) / 1024.0, resumeMs);
     }
     return 0;
 }

@@ -54,7 +54,7 @@ struct ConnectionOptions {
 struct Invocation {
     ConnectionOptions connection;
     bool json = false;
-    bool verbose = false;
+    int verbose = 0; // -v 1, -vv 2: how much of every transaction goes to standard error
     Command command = Command::Identify;
     // config set: the settings in the order given, each with its text.
     std::vector<std::pair<ops::Setting, std::string>> settings;

@@ -150,11 +150,43 @@ class Output {
     }
 
     std::ostream& err() { return err_; }
+    // A line of text on standard output (text mode).
+    void Line(const std::string& text) { out_ << text << std::endl; }
 
   private:
     const Invocation& inv_;
     std::ostream& out_;
     std::ostream& err_;
+};
+
+// What a watch last printed: a value, or a failed poll. A failed poll is a line of its
+// own (JSON: ok false with the error), printed when the failure is new or another one;
+// the watch goes on, and the first good poll after it prints the value again, changed
+// or not, so that the reader sees the line came back.
+template <typename Value> class WatchState {
+  public:
+    bool Changed(const Value& now) {
+        if (shown_ == Shown::Reading && last_ == now) return false;
+        last_ = now;
+        shown_ = Shown::Reading;
+        return true;
+    }
+    void Failed(const ops::Outcome& o, Output& output) {
+        if (shown_ == Shown::Failure && failed_ == o.status) return;
+        shown_ = Shown::Failure;
+        failed_ = o.status;
+        if (output.jsonMode())
+            output.Document({{"time", UtcTime()}, {"error", ErrorJson(o)}}, false);
+        else
+            output.Line(LocalClock() + "  chyba: " + o.text + " (kód " + std::to_string(o.status) +
+                        ")");
+    }
+
+  private:
+    enum class Shown { Nothing, Reading, Failure };
+    Shown shown_ = Shown::Nothing;
+    Value last_{};
+    uint32_t failed_ = 0;
 };
 
 json ConfigJson(const TModuleConfig& config) {
@@ -292,19 +324,21 @@ json InputsJson(uint8_t bits) {
 }
 
 int Inputs(const Invocation& inv, const ops::Link& link, Output& output) {
-    std::optional<uint8_t> last;
+    WatchState<uint8_t> watch;
     do {
         uint8_t bits = 0;
-        if (ops::Outcome o = ops::ReadInputs(link, bits); !o.ok()) return output.Failure(o);
+        const ops::Outcome o = ops::ReadInputs(link, bits);
         if (!inv.watch) {
+            if (!o.ok()) return output.Failure(o);
             output.Result(InputsJson(bits), InputsText(bits));
             return kExitDone;
         }
-        if (bits != last) {
+        if (!o.ok()) {
+            watch.Failed(o, output);
+        } else if (watch.Changed(bits)) {
             json doc = {{"time", UtcTime()}};
             doc.update(InputsJson(bits));
             output.Result(doc, LocalClock() + "  " + InputsText(bits));
-            last = bits;
         }
         Wait(*inv.watch);
     } while (!gInterrupted);
@@ -336,21 +370,22 @@ json CountersJson(const CounterState& c) {
 }
 
 int Counters(const Invocation& inv, const ops::Link& link, Output& output) {
-    std::optional<CounterState> last;
+    WatchState<CounterState> watch;
     do {
         CounterState now;
-        if (ops::Outcome o = ops::ReadCounterRun(link, now.running); !o.ok())
-            return output.Failure(o);
-        if (ops::Outcome o = ops::ReadCounters(link, now.values); !o.ok()) return output.Failure(o);
+        ops::Outcome o = ops::ReadCounterRun(link, now.running);
+        if (o.ok()) o = ops::ReadCounters(link, now.values);
         if (!inv.watch) {
+            if (!o.ok()) return output.Failure(o);
             output.Result(CountersJson(now), CountersText(now, false));
             return kExitDone;
         }
-        if (now != last) {
+        if (!o.ok()) {
+            watch.Failed(o, output);
+        } else if (watch.Changed(now)) {
             json doc = {{"time", UtcTime()}};
             doc.update(CountersJson(now));
             output.Result(doc, LocalClock() + "  " + CountersText(now, true));
-            last = now;
         }
         Wait(*inv.watch);
     } while (!gInterrupted);
@@ -518,7 +553,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     std::optional<Trace> trace;
-    if (inv.verbose) trace.emplace(stderr);
+    if (inv.verbose > 0) trace.emplace(stderr, inv.verbose);
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.watch) CatchInterrupt();
     ops::ScopedLink line;

@@ -60,7 +60,8 @@ Další volby:
   --json                          výsledek jako dokument JSON se stálými anglickými klíči
                                   (při --watch jeden dokument na řádek)
   -v, --verbose                   každou transakci na standardní chybový výstup: čas,
-                                  slova požadavku, slova odpovědi a status, doba v ms
+                                  slova požadavku, slova odpovědi a status, doba v ms;
+                                  -vv navíc bajty odeslané na linku a přijaté z ní
   --watch [INTERVAL]              (inputs, counters) řádek při každé změně až do Ctrl+C;
                                   INTERVAL v ms, bez něj 100 ms jako v okně programu
   -h, --help                      tato nápověda

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "TrafficLog.h"
 #include "TransactionObserver.h"
 
 namespace dx::cli {
@@ -19,11 +20,28 @@ std::string Words(const uint32_t* words, size_t count) {
     return text;
 }
 
+// Under -vv, below the transaction: the bytes sent (">>") and what came back ("<<", with
+// the time of its first byte from the start), or that the driver does not report them.
+void PrintWire(std::FILE* stream, const WireBytes& w) {
+    constexpr const char* kIndent = "              ";
+    if (!w.traced) {
+        std::fprintf(stream, "%s(ovladač nehlásí bajty na lince)\n", kIndent);
+        return;
+    }
+    std::fprintf(stream, "%s>> %s\n", kIndent, SentText(w).c_str());
+    if (w.receivedTotal > 0)
+        std::fprintf(stream, "%s<< +%.3f ms  %s\n", kIndent, w.firstReceivedUs / 1000.0,
+                     ReceivedText(w).c_str());
+    else
+        std::fprintf(stream, "%s<< %s\n", kIndent, ReceivedText(w).c_str());
+}
+
 // One line: local time, "->" the request words, "<-" the reply words (for QLink-2 the
 // reply's D0 to D4 as the driver gave them; for Modbus RTU the raw reply), the status,
 // and the round trip.
 void Print(const TransactionRecord& r, void* context) {
-    auto* stream = static_cast<std::FILE*>(context);
+    const auto* sink = static_cast<const Trace::Sink*>(context);
+    std::FILE* stream = sink->stream;
     const std::time_t seconds = static_cast<std::time_t>(r.wallMs / 1000);
     std::tm local{};
     ::localtime_r(&seconds, &local);
@@ -42,13 +60,14 @@ void Print(const TransactionRecord& r, void* context) {
                  static_cast<unsigned>(r.wallMs % 1000),
                  Words(r.requestWords.data(), r.requestWordCount).c_str(), reply.c_str(),
                  static_cast<unsigned>(r.statusWord), r.roundTripUs / 1000.0);
+    if (sink->level >= 2) PrintWire(stream, r.wire);
     std::fflush(stream);
 }
 
 } // namespace
 
-Trace::Trace(std::FILE* stream) : stream_(stream) {
-    SetTransactionObserver(&Print, stream_);
+Trace::Trace(std::FILE* stream, int level) : sink_{stream, level} {
+    SetTransactionObserver(&Print, &sink_);
 }
 
 Trace::~Trace() {

@@ -18,6 +18,8 @@ struct DriverApi {
     dx_send_modbus_fn SendModbus = nullptr;
     dx_done_fn Done = nullptr;
     dx_error_fn Error = nullptr;
+    // Optional: not every library reports its bytes on the wire.
+    dx_set_trace_fn SetTrace = nullptr;
 
     // Empties every entry address; the library handle stays.
     void ClearEntries();

@@ -7,7 +7,9 @@
 #include "CommandCodes.h"
 #include "DriverApi.h"
 #include "InterfaceKinds.h"
+#include "LineLabels.h"
 #include "TransactionObserver.h"
+#include "WireCapture.h"
 #include "dx_driver_abi.h"
 
 namespace dx {
@@ -99,10 +101,25 @@ void ModuleTransaction(unsigned kind, uint32_t handle, TTransaction& t, TWordBuf
         record.requestWordCount =
             (info && info->protocol == Protocol::Modbus) ? request.size() : frame.size();
         std::copy_n(request.begin(), record.requestWordCount, record.requestWords.begin());
+        record.line = LineLabelOf(kind, handle);
+        record.wire.traced = GlobalDriverApi().SetTrace != nullptr;
         start = std::chrono::steady_clock::now();
+        record.startUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()).count();
     }
-    const uint32_t code =
-        SendThroughDriver(kind, handle, request.data(), response, d0Word, statusWord, observed);
+    uint32_t code = 0;
+    if (observed) {
+        // The bytes the driver reports while it runs this request go into the record
+        // (on the monotonic clock, as steady_clock is here).
+        const WireCapture capture(
+            record.wire,
+            std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
+        code =
+            SendThroughDriver(kind, handle, request.data(), response, d0Word, statusWord, observed);
+    } else {
+        code =
+            SendThroughDriver(kind, handle, request.data(), response, d0Word, statusWord, nullptr);
+    }
     if (code != 0) statusWord = code;
     t.Status = static_cast<uint8_t>(statusWord);
     if (statusWord != 0) {

@@ -4,6 +4,8 @@
 #include "DriverApi.h"
 #include "InterfaceKinds.h"
 #include "LibraryLoader.h"
+#include "LineLabels.h"
+#include "WireCapture.h"
 
 namespace dx {
 namespace {
@@ -31,6 +33,9 @@ bool FillEntries(DriverApi& api, const KindInfo& info) {
     api.Done = Entry<dx_done_fn>(lib, info, "_Done", missing);
     api.Error = Entry<dx_error_fn>(lib, info, "_Error", missing);
     if (missing) return false;
+    // The one optional entry point: a library without it works as ever.
+    api.SetTrace =
+        reinterpret_cast<dx_set_trace_fn>(FindSymbol(lib, std::string(info.prefix) + "_SetTrace"));
 
     switch (info.init) {
     case InitShape::HandleAndWord:
@@ -94,9 +99,12 @@ uint32_t BindDriver(unsigned kind, uint32_t& handle, const TParamBlock& block) {
         UnloadDriver();
         return kStatusBadLibrary + kind;
     }
+    StartWireTrace(api);
     // The library stays loaded whatever _Init gives, so that its _Error can still
     // describe the failure.
-    return CallInit(api, *info, handle, copy);
+    const uint32_t status = CallInit(api, *info, handle, copy);
+    if (status == 0) NoteLineOpened(kind, handle, block);
+    return status;
 }
 
 uint32_t SetDriverConfig(unsigned kind, uint32_t handle, uint32_t speed, uint32_t time,
@@ -104,10 +112,14 @@ uint32_t SetDriverConfig(unsigned kind, uint32_t handle, uint32_t speed, uint32_
     const DriverApi& api = GlobalDriverApi();
     const KindInfo* info = FindKind(kind);
     if (!info) return kStatusNoDriver;
-    if (info->protocol == Protocol::Modbus)
-        return api.SetConfigParity ? api.SetConfigParity(handle, speed, time, fixed, parity)
-                                   : kStatusNoDriver;
-    return api.SetConfig ? api.SetConfig(handle, speed, time, fixed) : kStatusNoDriver;
+    uint32_t status = kStatusNoDriver;
+    if (info->protocol == Protocol::Modbus) {
+        if (api.SetConfigParity) status = api.SetConfigParity(handle, speed, time, fixed, parity);
+    } else if (api.SetConfig) {
+        status = api.SetConfig(handle, speed, time, fixed);
+    }
+    if (status == 0) NoteLineSettings(kind, handle, speed, parity);
+    return status;
 }
 
 uint32_t ReleaseDriver(unsigned kind, uint32_t& handle) {
@@ -120,6 +132,7 @@ uint32_t ReleaseDriver(unsigned kind, uint32_t& handle) {
 
 void UnloadDriver() {
     DriverApi& api = GlobalDriverApi();
+    StopWireTrace(api);
     api.ClearEntries();
     UnloadLibrary(api.Library);
     api.Library = nullptr;

@@ -8,6 +8,7 @@
 #include "Dekl.h"
 #include "DriverCodes.h"
 #include "InterfaceKinds.h"
+#include "LineLabels.h"
 #include "ModuleStatus.h"
 #include "Rxxx738.h"
 #include "StatusCodes.h"
@@ -48,19 +49,53 @@ std::string ObjectWords(uint8_t command, uint8_t object) {
 
 } // namespace
 
-TrafficOutcome OutcomeOf(uint32_t statusWord) {
-    namespace code = dxdrv::code;
-    if (statusWord == kStatusOk) return TrafficOutcome::Ok;
-    if (statusWord == code::Timeout) return TrafficOutcome::Timeout;
-    // Damaged or foreign frames only, a Modbus exception instead of the answer, or a
-    // reply longer than any module sends: something came back, but not a valid answer.
-    if (statusWord == code::TimeoutGarbled || statusWord == kStatusBadReplyLength ||
-        (statusWord >= code::ModbusIllegalFunction && statusWord <= code::ModbusOtherException))
-        return TrafficOutcome::BadReply;
+namespace {
+
+// Which codes end a transaction how: the first range that holds a code decides; any
+// code in none of them is "jiné".
+struct OutcomeRange {
+    uint32_t first, last;
+    TrafficOutcome outcome;
+};
+constexpr OutcomeRange kOutcomeRanges[] = {
+    {kStatusOk, kStatusOk, TrafficOutcome::Ok},
+    {dxdrv::code::Timeout, dxdrv::code::Timeout, TrafficOutcome::Timeout},
+    // Something came back, but no valid answer: only damaged (CRC) or foreign frames or
+    // the echo of a request, a checked reply of the wrong length, a Modbus exception
+    // instead of the answer, a reply longer than any module sends.
+    {dxdrv::code::TimeoutGarbled, dxdrv::code::BadReplyLength, TrafficOutcome::BadReply},
+    {dxdrv::code::ModbusIllegalFunction, dxdrv::code::ModbusOtherException,
+     TrafficOutcome::BadReply},
+    {kStatusBadReplyLength, kStatusBadReplyLength, TrafficOutcome::BadReply},
     // The module's own statuses keep below the program's "no driver" code.
-    if (statusWord < kStatusNoDriver) return TrafficOutcome::ModuleStatus;
+    {1, kStatusNoDriver - 1, TrafficOutcome::ModuleStatus},
+};
+
+constexpr const char* kOutcomeNames[kTrafficOutcomeCount] = {
+    "v pořádku", "časový limit", "vadná odpověď", "stav modulu", "jiné",
+};
+
+} // namespace
+
+TrafficOutcome OutcomeOf(uint32_t statusWord) {
+    for (const OutcomeRange& r : kOutcomeRanges)
+        if (statusWord >= r.first && statusWord <= r.last) return r.outcome;
     return TrafficOutcome::OtherError;
 }
+
+const char* OutcomeName(TrafficOutcome outcome) {
+    return kOutcomeNames[static_cast<int>(outcome)];
+}
+
+const CommandName kCommandNames[7] = {
+    {cmd::ReadObject, "čtení objektu"},
+    {cmd::WriteObject, "zápis objektu"},
+    {cmd::ReadStatusRegister, "čtení status registru"},
+    {cmd::ClearStatusRegister, "nulování status registru"},
+    {cmd::ReadRegister, "čtení registru"},
+    {cmd::WriteRegister, "zápis registru"},
+    {cmd::Identify, "identifikace"},
+};
 
 std::string DescribeRequest(const TTransaction& t) {
     switch (t.Command) {
@@ -85,6 +120,49 @@ std::string DescribeRequest(const TTransaction& t) {
 std::string KindShortName(unsigned kind) {
     const char* name = KindSettingsName(kind);
     return name ? name : "rozhraní " + Number(kind);
+}
+
+std::string LineText(const TransactionRecord& r) {
+    std::string text = r.line ? LineLabelText(r.line) : std::string();
+    return text.empty() ? KindShortName(r.kind) : text;
+}
+
+namespace {
+
+std::string HexBytes(const uint8_t* bytes, size_t count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        if (i) text += ' ';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+// The bytes kept, and how many there were when not all were kept.
+std::string KeptBytes(const uint8_t* bytes, size_t kept, uint32_t total) {
+    std::string text = HexBytes(bytes, kept);
+    if (total > kept) text += " … (celkem " + std::to_string(total) + " B)";
+    return text;
+}
+
+} // namespace
+
+std::string SentText(const WireBytes& w) {
+    if (!w.traced) return {};
+    if (w.sentTotal == 0) return "(nic)";
+    return KeptBytes(w.sent.data(), w.sentKept(), w.sentTotal);
+}
+
+std::string ReceivedText(const WireBytes& w) {
+    if (!w.traced) return {};
+    std::string text;
+    if (w.earlyTotal > 0)
+        text = "[předtím: " + KeptBytes(w.early.data(), w.earlyKept(), w.earlyTotal) + "] ";
+    if (w.receivedTotal == 0) return text + "(nic)";
+    return text + KeptBytes(w.received.data(), w.receivedKept(), w.receivedTotal);
 }
 
 std::string TimeOfDayText(int64_t wallMs, bool withDate) {
@@ -114,20 +192,23 @@ std::string DataBytesText(const TTransaction& t) {
 }
 
 std::string StatsText(const TrafficStats& s) {
-    std::string text =
-        "Transakcí: " + std::to_string(s.transactions) + "   chyby: " + std::to_string(s.errors()) +
-        " (časový limit " + std::to_string(s.timeouts) + ", vadná odpověď " +
-        std::to_string(s.badReplies) + ", stav modulu " + std::to_string(s.moduleStatuses) +
-        ", jiné " + std::to_string(s.otherErrors) + ")   odezva průměr " +
-        Fixed2(s.meanRoundTripMs) + " ms, nejhorší " + Fixed2(s.worstRoundTripMs) + " ms   " +
-        Fixed2(s.perSecond) + " transakcí/s";
+    const auto name = [](TrafficOutcome o) { return std::string(OutcomeName(o)) + " "; };
+    std::string text = "Transakcí: " + std::to_string(s.transactions) +
+                       "   chyby: " + std::to_string(s.errors()) + " (" +
+                       name(TrafficOutcome::Timeout) + std::to_string(s.timeouts) + ", " +
+                       name(TrafficOutcome::BadReply) + std::to_string(s.badReplies) + ", " +
+                       name(TrafficOutcome::ModuleStatus) + std::to_string(s.moduleStatuses) +
+                       ", " + name(TrafficOutcome::OtherError) + std::to_string(s.otherErrors) +
+                       ")   odezva průměr " + Fixed2(s.meanRoundTripMs) + " ms, nejhorší " +
+                       Fixed2(s.worstRoundTripMs) + " ms   " + Fixed2(s.perSecond) + " transakcí/s";
     if (s.dropped) text += "   vypadlo nejstarších: " + std::to_string(s.dropped);
     return text;
 }
 
 const char* const kColumnTitles[ColCount] = {
-    "Čas",  "Rozhraní",      "Adresa",      "Příkaz",          "Data požadavku",
-    "Stav", "Data odpovědi", "Odezva (ms)", "Slova požadavku", "Slova odpovědi",
+    "Čas",         "Rozhraní",          "Adresa",          "Příkaz",          "Data požadavku",
+    "Stav",        "Data odpovědi",     "Odezva (ms)",     "Slova požadavku", "Slova odpovědi",
+    "Mezera (ms)", "Odesláno na linku", "Přijato z linky",
 };
 
 std::string ColumnText(const TransactionRecord& r, int column, const std::string& statusText,
@@ -136,7 +217,7 @@ std::string ColumnText(const TransactionRecord& r, int column, const std::string
     case ColTime:
         return TimeOfDayText(r.wallMs, withDate);
     case ColKind:
-        return KindShortName(r.kind);
+        return LineText(r);
     case ColAddress:
         return Number(r.request.Address);
     case ColCommand:
@@ -156,6 +237,12 @@ std::string ColumnText(const TransactionRecord& r, int column, const std::string
                                 : std::string();
     case ColReplyWords:
         return IsModbus(r.kind) ? HexWords(r.rawReply.data(), r.rawReplyCount) : std::string();
+    case ColGap:
+        return r.gapUs < 0 ? std::string() : Fixed2(static_cast<double>(r.gapUs) / 1000.0);
+    case ColSent:
+        return SentText(r.wire);
+    case ColReceived:
+        return ReceivedText(r.wire);
     default:
         return {};
     }
@@ -217,12 +304,19 @@ void TrafficRecorder::Record(const TransactionRecord& record) {
     bool needText = false;
     std::unique_lock lock(mutex_);
     if (record.statusWord != 0) needText = !texts_.contains(key);
+    TransactionRecord* row;
     if (ring_.size() < capacity_) {
-        ring_.push_back(record);
+        row = &ring_.emplace_back(record);
     } else {
-        ring_[Slot(endSeq_)] = record;
+        row = &ring_[Slot(endSeq_)];
+        *row = record;
         ++firstSeq_;
         ++totals_.dropped;
+    }
+    // The line's idle time before this one: from the end of the previous transaction.
+    if (record.startUs > 0) {
+        row->gapUs = lastEndUs_ < 0 ? -1 : std::max<int64_t>(record.startUs - lastEndUs_, 0);
+        lastEndUs_ = record.startUs + record.roundTripUs;
     }
     ++endSeq_;
     ++totals_.transactions;
@@ -273,6 +367,18 @@ bool TrafficRecorder::Row(uint64_t seq, TransactionRecord& out) const {
     return true;
 }
 
+uint64_t TrafficRecorder::Rows(uint64_t first, uint64_t end,
+                               std::vector<TransactionRecord>& out) const {
+    std::lock_guard lock(mutex_);
+    first = std::max(first, firstSeq_);
+    end = std::min(end, endSeq_);
+    out.clear();
+    if (first < end) out.reserve(static_cast<size_t>(end - first));
+    for (uint64_t seq = first; seq < end; ++seq)
+        out.push_back(ring_[Slot(seq)]);
+    return first;
+}
+
 std::string TrafficRecorder::StatusTextOf(const TransactionRecord& r) const {
     if (r.statusWord == 0) return {};
     std::lock_guard lock(mutex_);
@@ -302,17 +408,32 @@ TrafficStats TrafficRecorder::Stats(int64_t nowMs) const {
     return s;
 }
 
-bool TrafficRecorder::WriteCsv(std::ostream& out, const std::vector<uint64_t>& seqs) const {
-    out << CsvLine({std::begin(kColumnTitles), std::end(kColumnTitles)}) << "\r\n";
-    TransactionRecord r;
+std::vector<std::string> TrafficRecorder::CsvHeader() {
+    return {std::begin(kColumnTitles), std::end(kColumnTitles)};
+}
+
+std::vector<std::string> TrafficRecorder::CsvFields(const TransactionRecord& r) const {
+    const std::string status = StatusTextOf(r);
     std::vector<std::string> fields(ColCount);
-    for (uint64_t seq : seqs) {
-        if (!Row(seq, r)) continue;
-        const std::string status = StatusTextOf(r);
-        for (int c = 0; c < ColCount; ++c)
-            fields[c] = ColumnText(r, c, status, true);
-        out << CsvLine(fields) << "\r\n";
-    }
+    for (int c = 0; c < ColCount; ++c)
+        fields[c] = ColumnText(r, c, status, true);
+    return fields;
+}
+
+bool TrafficRecorder::WriteCsv(std::ostream& out, const std::vector<uint64_t>& seqs) const {
+    out << CsvLine(CsvHeader()) << "\r\n";
+    TransactionRecord r;
+    for (uint64_t seq : seqs)
+        if (Row(seq, r)) out << CsvLine(CsvFields(r)) << "\r\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool TrafficRecorder::WriteCsvRows(std::ostream& out,
+                                   const std::vector<TransactionRecord>& rows) const {
+    out << CsvLine(CsvHeader()) << "\r\n";
+    for (const TransactionRecord& r : rows)
+        out << CsvLine(CsvFields(r)) << "\r\n";
     out.flush();
     return static_cast<bool>(out);
 }

@@ -21,8 +21,22 @@ namespace dx {
 // How a transaction ended, for the statistics and for "only errors".
 enum class TrafficOutcome { Ok, Timeout, BadReply, ModuleStatus, OtherError };
 
-// Sorts a status word (0, a module status, a driver code or a program code).
+inline constexpr int kTrafficOutcomeCount = 5;
+
+// Sorts a status word (0, a module status, a driver code or a program code), by one
+// table of code ranges.
 TrafficOutcome OutcomeOf(uint32_t statusWord);
+
+// The words of an outcome, as the statistics and the filter use them: "v pořádku",
+// "časový limit", "vadná odpověď", "stav modulu", "jiné".
+const char* OutcomeName(TrafficOutcome outcome);
+
+// The commands a request can carry, with their names, for a filter by command.
+struct CommandName {
+    uint8_t command;
+    const char* name;
+};
+extern const CommandName kCommandNames[7];
 
 // The command and object of a request in words: "čtení registru 63", "čtení vstupů",
 // "identifikace 2"; an unknown pair as "příkaz 7, objekt 9".
@@ -30,6 +44,15 @@ std::string DescribeRequest(const TTransaction& request);
 
 // The short name of an interface kind ("COMx", "DX-1738", "Modbus COMx").
 std::string KindShortName(unsigned kind);
+// The line of a record as used ("COM7 9600 8N1", "DX-1738 10.0.0.7:5000"), or the kind's
+// short name when it is not known.
+std::string LineText(const TransactionRecord& r);
+
+// The bytes on the wire: what was sent, and what came back (with what was read away
+// before the request, "[předtím …]", and the count when more came than is kept); empty
+// when the driver does not report them.
+std::string SentText(const WireBytes& w);
+std::string ReceivedText(const WireBytes& w);
 
 // Local time of day with milliseconds: "09:31:02.123"; with date: "2026-12-17 09:31:02.123".
 std::string TimeOfDayText(int64_t wallMs, bool withDate = false);
@@ -69,6 +92,9 @@ enum TrafficColumn {
     ColRoundTrip,
     ColRequestWords,
     ColReplyWords,
+    ColGap,
+    ColSent,
+    ColReceived,
     ColCount
 };
 extern const char* const kColumnTitles[ColCount];
@@ -105,6 +131,9 @@ class TrafficRecorder {
     std::pair<uint64_t, uint64_t> Range() const;
     // Copies the row of a sequence number; false when it has gone or is not yet there.
     bool Row(uint64_t seq, TransactionRecord& out) const;
+    // Copies the rows of [first, end) still held, at one moment; gives the first one's
+    // number (later than first when older ones have gone).
+    uint64_t Rows(uint64_t first, uint64_t end, std::vector<TransactionRecord>& out) const;
     // The text of a row's status (empty for 0), as the driver gave it when recorded.
     std::string StatusTextOf(const TransactionRecord& r) const;
 
@@ -114,6 +143,11 @@ class TrafficRecorder {
     // Writes a header and the rows of the given sequence numbers (those still held).
     // Gives false when the stream failed.
     bool WriteCsv(std::ostream& out, const std::vector<uint64_t>& seqs) const;
+    // The same for rows already taken out (a snapshot).
+    bool WriteCsvRows(std::ostream& out, const std::vector<TransactionRecord>& rows) const;
+    // The CSV header line's fields and the fields of one row.
+    static std::vector<std::string> CsvHeader();
+    std::vector<std::string> CsvFields(const TransactionRecord& r) const;
 
   private:
     static void Observe(const TransactionRecord& record, void* self);
@@ -129,6 +163,7 @@ class TrafficRecorder {
     uint64_t endSeq_ = 1;   // the next row's number
     TrafficStats totals_;   // counts only; the rest is derived
     uint64_t roundTripSumUs_ = 0;
+    int64_t lastEndUs_ = -1; // when the previous transaction ended, for the gap
     uint32_t worstUs_ = 0;
     // Texts of the failures seen, by kind and code, taken from the driver on first sight.
     std::map<std::pair<unsigned, uint32_t>, std::string> texts_;

@@ -11,9 +11,36 @@
 
 namespace dx {
 
+// The bytes on the wire during one transaction, as a driver with the optional trace
+// entry point reports them: the request as sent, what came back (the reply, damaged or
+// foreign frames, noise, an echo), and what was read away before the request went out
+// (a late reply to an earlier one). Each part keeps its first bytes and counts them all.
+struct WireBytes {
+    static constexpr size_t kMaxSent = 32;
+    static constexpr size_t kMaxEarly = 16;
+    static constexpr size_t kMaxReceived = 96;
+    bool traced = false; // the driver reports its bytes; false: nothing is known of them
+    uint32_t sentTotal = 0;
+    uint32_t earlyTotal = 0;
+    uint32_t receivedTotal = 0;
+    // When the first and the last byte after the request arrived, in µs from the start.
+    uint32_t firstReceivedUs = 0;
+    uint32_t lastReceivedUs = 0;
+    std::array<uint8_t, kMaxSent> sent{};
+    std::array<uint8_t, kMaxEarly> early{};
+    std::array<uint8_t, kMaxReceived> received{};
+
+    size_t sentKept() const { return sentTotal < kMaxSent ? sentTotal : kMaxSent; }
+    size_t earlyKept() const { return earlyTotal < kMaxEarly ? earlyTotal : kMaxEarly; }
+    size_t receivedKept() const {
+        return receivedTotal < kMaxReceived ? receivedTotal : kMaxReceived;
+    }
+};
+
 // What one transaction did, as the observer is handed it.
 struct TransactionRecord {
     int64_t wallMs = 0;       // start, milliseconds since the Unix epoch
+    int64_t startUs = 0;      // start on the monotonic clock, µs (for the gaps between)
     uint32_t roundTripUs = 0; // from handing the request to the driver to its return
     unsigned kind = 0;        // the interface kind
     TTransaction request;     // the fields as the caller gave them
@@ -27,6 +54,9 @@ struct TransactionRecord {
     static constexpr size_t kMaxRawReply = 16;
     std::array<uint32_t, kMaxRawReply> rawReply{};
     size_t rawReplyCount = 0; // words kept in rawReply (0 for QLink-2 kinds)
+    uint32_t line = 0;        // the line as used: see LineLabelText (0: not known)
+    int64_t gapUs = -1;       // the traffic log's: since the previous one ended (-1: none)
+    WireBytes wire;
 };
 
 // Called on the thread that ran the transaction, after it ended. Must not call

@@ -18,6 +18,10 @@
  *   5     RMCOM738   dx_init_word_fn      Modbus
  *   6     RPCI1739U  dx_init_block_fn     QLink-2
  *
+ * One optional entry point, <PREFIX>_SetTrace (dx_set_trace_fn, below), reports the
+ * bytes on the wire. The program looks it up and uses it when it is there; a library
+ * without it is served exactly as before: the seven entry points stay the contract.
+ *
  * Text buffers hold 1024 words, one character per word: the Windows-1250 code of the
  * character in the low 8 bits. A text ends at the first zero word after word 0.
  */
@@ -105,6 +109,32 @@ typedef uint32_t (*dx_done_fn)(uint32_t* handle);
 
 /* Writes the text of a status code into a 1024-word buffer. */
 typedef uint32_t (*dx_error_fn)(uint32_t code, uint32_t* buffer);
+
+/*
+ * Optional: the bytes on the wire, as the driver sends and receives them.
+ *
+ * <PREFIX>_SetTrace(fn, context) makes the library call fn for every piece of bytes it
+ * writes to or reads from any of its lines, from then on; fn NULL stops it. It gives 0.
+ * fn runs on the thread of the _Send that moves the bytes, inside that call, and must
+ * return quickly without calling into the library. Its arguments:
+ *   handle     the line's handle (as _Init gave it)
+ *   direction  DX_TRACE_SENT: bytes written to the line (the request frame, CRC included)
+ *              DX_TRACE_RECEIVED: bytes read from the line, whatever they are (the reply,
+ *                damaged or foreign frames, noise, an echo of the request, a late reply)
+ *              DX_TRACE_DROPPED: bytes read away unseen before the request went out
+ *                (left-overs of an earlier exchange: a late reply, say)
+ *   bytes, count  the bytes; valid during the call only
+ *   time_ns    when they were moved: CLOCK_MONOTONIC in nanoseconds
+ * A _SetTrace call waits for a call of the previous fn in progress, so that its context
+ * may be freed once _SetTrace returns.
+ */
+#define DX_TRACE_SENT 0u
+#define DX_TRACE_RECEIVED 1u
+#define DX_TRACE_DROPPED 2u
+
+typedef void (*dx_trace_fn)(void* context, uint32_t handle, uint32_t direction,
+                            const uint8_t* bytes, uint32_t count, uint64_t time_ns);
+typedef uint32_t (*dx_set_trace_fn)(dx_trace_fn fn, void* context);
 
 #ifdef __cplusplus
 }

@@ -5,13 +5,16 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -34,8 +37,12 @@ namespace {
 
 constexpr const char* kTitle = "Záznam komunikace";
 constexpr int kRefreshMs = 250;
-// Widths of the columns, in the order of kColumnTitles.
-constexpr int kColumnWidths[ColCount] = {95, 90, 55, 190, 110, 260, 110, 80, 230, 300};
+// The widest a column grows to fit its texts, in the order of kColumnTitles; a longer
+// text ends in "…" and is whole in its tooltip. The last column takes what is left.
+constexpr int kMaxColumnWidths[ColCount] = {110, 230, 60,  220, 120, 340, 120,
+                                            90,  260, 300, 90,  300, 420};
+// Rows looked at when the columns are sized, once, to their content.
+constexpr int kRowsForWidths = 200;
 const QColor kFailedBackground(255, 222, 222);
 const QColor kFailedText(150, 0, 0);
 
@@ -64,14 +71,32 @@ bool TrafficTableModel::Fetch(int row) const {
     const uint64_t seq = SeqOf(row);
     if (seq != cachedSeq_) {
         cachedSeq_ = seq;
-        cachedOk_ = recorder_.Row(seq, cached_);
+        if (frozen_) {
+            cachedOk_ = row >= 0 && static_cast<size_t>(row) < snapshot_.size();
+            if (cachedOk_) cached_ = snapshot_[static_cast<size_t>(row)];
+        } else {
+            cachedOk_ = recorder_.Row(seq, cached_);
+        }
         cachedStatus_ = cachedOk_ ? Q(recorder_.StatusTextOf(cached_)) : QString();
     }
     return cachedOk_;
 }
 
+const TransactionRecord* TrafficTableModel::Record(int row) const {
+    if (frozen_)
+        return row >= 0 && static_cast<size_t>(row) < snapshot_.size()
+                   ? &snapshot_[static_cast<size_t>(row)]
+                   : nullptr;
+    return Fetch(row) ? &cached_ : nullptr;
+}
+
+int TrafficTableModel::RowOf(uint64_t seq) const {
+    return seq >= first_ && seq < end_ ? static_cast<int>(seq - first_) : -1;
+}
+
 bool TrafficTableModel::IsError(int row) const {
-    return Fetch(row) && cached_.statusWord != 0;
+    const TransactionRecord* r = Record(row);
+    return r && r->statusWord != 0;
 }
 
 QVariant TrafficTableModel::data(const QModelIndex& index, int role) const {
@@ -105,19 +130,23 @@ QStringList TrafficTableModel::RowTexts(int row) const {
     return texts;
 }
 
+void TrafficTableModel::DropOlderThan(uint64_t first) {
+    const uint64_t gone = std::min(first, end_) - first_;
+    if (gone == 0) return;
+    beginRemoveRows({}, 0, static_cast<int>(gone - 1));
+    first_ += gone;
+    endRemoveRows();
+}
+
 void TrafficTableModel::Refresh() {
+    if (frozen_) return;
     const auto [first, end] = recorder_.Range();
     if (first < first_ || end < end_) { // cleared under us
         Reset();
         return;
     }
     // The rows the ring gave up go from the top first, then the new ones come in.
-    const uint64_t gone = std::min(first, end_) - first_;
-    if (gone > 0) {
-        beginRemoveRows({}, 0, static_cast<int>(gone - 1));
-        first_ += gone;
-        endRemoveRows();
-    }
+    DropOlderThan(first);
     if (first > first_) { // even the new rows began to go before we saw them
         Reset();
         return;
@@ -132,21 +161,57 @@ void TrafficTableModel::Refresh() {
 
 void TrafficTableModel::Reset() {
     beginResetModel();
+    frozen_ = false;
+    snapshot_.clear();
     std::tie(first_, end_) = recorder_.Range();
     cachedSeq_ = 0;
     endResetModel();
 }
 
+void TrafficTableModel::Freeze() {
+    if (frozen_) return;
+    Refresh();
+    // One copy under the recorder's lock; rows that went meanwhile leave the top.
+    std::vector<TransactionRecord> rows;
+    const uint64_t held = recorder_.Rows(first_, end_, rows);
+    DropOlderThan(held);
+    if (rows.size() != end_ - first_) { // cleared under us
+        Reset();
+        return;
+    }
+    snapshot_ = std::move(rows);
+    frozen_ = true;
+    cachedSeq_ = 0;
+}
+
+void TrafficTableModel::Thaw() {
+    if (!frozen_) return;
+    frozen_ = false;
+    snapshot_ = {};
+    cachedSeq_ = 0;
+    Refresh();
+}
+
 // ---- the filter ----
 
-void TrafficFilter::SetErrorsOnly(bool on) {
-    errorsOnly_ = on;
+bool TrafficFilterRule::Accepts(const TransactionRecord& r) const {
+    if (errorsOnly && r.statusWord == 0) return false;
+    if (address && r.request.Address != *address) return false;
+    if (command && r.request.Command != *command) return false;
+    if (outcome && OutcomeOf(r.statusWord) != *outcome) return false;
+    return true;
+}
+
+void TrafficFilter::SetRule(const TrafficFilterRule& rule) {
+    rule_ = rule;
     invalidateFilter();
 }
 
 bool TrafficFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    if (!errorsOnly_) return true;
-    return static_cast<const TrafficTableModel*>(sourceModel())->IsError(sourceRow);
+    const auto* model = static_cast<const TrafficTableModel*>(sourceModel());
+    const TransactionRecord* r = model->Record(sourceRow);
+    return r ? rule_.Accepts(*r)
+             : !rule_.errorsOnly && !rule_.address && !rule_.command && !rule_.outcome;
 }
 
 // ---- drawing a cell ----
@@ -166,14 +231,22 @@ void TrafficCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const auto* shown = static_cast<const QSortFilterProxyModel*>(index.model());
     const QModelIndex source = shown->mapToSource(index);
     const quint64 key = model_.SeqOf(source.row()) * ColCount + quint64(source.column());
-    QStaticText* text = texts_.object(key);
-    if (!text) {
-        text = new QStaticText(index.data(Qt::DisplayRole).toString());
-        text->setTextFormat(Qt::PlainText);
-        text->setPerformanceHint(QStaticText::AggressiveCaching);
-        text->prepare(QTransform(), option.font);
-        texts_.insert(key, text);
+    const int width = option.rect.width() - 2 * kCellMargin;
+    Laid* laid = texts_.object(key);
+    if (!laid || laid->width != width) {
+        // Too wide for its column, a text ends in "…": nothing is cut without a sign.
+        const QString whole = index.data(Qt::DisplayRole).toString();
+        const QFontMetrics metrics(option.font);
+        const QString fitted = metrics.horizontalAdvance(whole) > width
+                                   ? metrics.elidedText(whole, Qt::ElideRight, width)
+                                   : whole;
+        laid = new Laid{QStaticText(fitted), width};
+        laid->text.setTextFormat(Qt::PlainText);
+        laid->text.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid->text.prepare(QTransform(), option.font);
+        texts_.insert(key, laid);
     }
+    const QStaticText* text = &laid->text;
     const bool selected = option.state & QStyle::State_Selected;
     const QVariant background = index.data(Qt::BackgroundRole);
     const QVariant foreground = index.data(Qt::ForegroundRole);
@@ -214,12 +287,18 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
     table_->setAlternatingRowColors(false);
+    // One row per scroll step: the scroll bar's value is the top row, which the view
+    // keeps when rows come and go.
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // Fixed row heights and no row header keep a hundred thousand rows cheap.
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     for (int c = 0; c < ColCount; ++c)
-        table_->setColumnWidth(c, kColumnWidths[c]);
+        table_->setColumnWidth(
+            c, std::max(kMaxColumnWidths[c] / 2,
+                        fontMetrics().horizontalAdvance(QString::fromUtf8(kColumnTitles[c])) +
+                            4 * kCellMargin));
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->installEventFilter(this);
     delegate_ = new TrafficCellDelegate(*model_, table_);
@@ -232,6 +311,25 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     clear->setObjectName("ButtonClear");
     errorsOnly_ = new QCheckBox("jen chyby", this);
     errorsOnly_->setObjectName("CheckErrorsOnly");
+    address_ = new QLineEdit(this);
+    address_->setObjectName("EditFilterAddress");
+    address_->setPlaceholderText("adresa");
+    address_->setToolTip("Jen transakce s modulem na této adrese (0 až 255); prázdné: všechny");
+    address_->setValidator(new QIntValidator(0, 255, address_));
+    address_->setMaximumWidth(fontMetrics().horizontalAdvance("adresa") + 24);
+    command_ = new QComboBox(this);
+    command_->setObjectName("ComboFilterCommand");
+    command_->addItem("všechny příkazy");
+    for (const CommandName& c : kCommandNames)
+        command_->addItem(QString::fromUtf8(c.name), c.command);
+    outcome_ = new QComboBox(this);
+    outcome_->setObjectName("ComboFilterOutcome");
+    outcome_->addItem("všechny výsledky");
+    for (int o = 0; o < kTrafficOutcomeCount; ++o)
+        outcome_->addItem(QString::fromUtf8(OutcomeName(static_cast<TrafficOutcome>(o))), o);
+    auto* end = new QPushButton("Na konec", this);
+    end->setObjectName("ButtonEnd");
+    end->setToolTip("Na nejnovější transakci a dále za novými (klávesa End)");
     auto* copy = new QPushButton("Kopírovat", this);
     copy->setObjectName("ButtonCopy");
     auto* save = new QPushButton("Uložit CSV…", this);
@@ -239,22 +337,39 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     stats_ = new QLabel(this);
     stats_->setObjectName("LabelStats");
     stats_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The line wraps rather than setting the window's least width.
+    stats_->setWordWrap(true);
+    stats_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(pause_);
     buttons->addWidget(clear);
     buttons->addWidget(errorsOnly_);
     buttons->addStretch(1);
+    buttons->addWidget(end);
     buttons->addWidget(copy);
     buttons->addWidget(save);
+    // The filter on a row of its own, so that the window can stay narrow.
+    auto* filters = new QHBoxLayout;
+    auto* filterLabel = new QLabel("Jen:", this);
+    filters->addWidget(filterLabel);
+    filters->addWidget(address_);
+    filters->addWidget(command_);
+    filters->addWidget(outcome_);
+    filters->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addLayout(filters);
     layout->addWidget(table_, 1);
     layout->addWidget(stats_);
 
     connect(pause_, &QPushButton::toggled, this, &TrafficLogWindow::PauseClick);
     connect(clear, &QPushButton::clicked, this, &TrafficLogWindow::ClearClick);
-    connect(errorsOnly_, &QCheckBox::toggled, filter_, &TrafficFilter::SetErrorsOnly);
+    connect(errorsOnly_, &QCheckBox::toggled, this, &TrafficLogWindow::FilterChanged);
+    connect(address_, &QLineEdit::textChanged, this, &TrafficLogWindow::FilterChanged);
+    connect(command_, &QComboBox::currentIndexChanged, this, &TrafficLogWindow::FilterChanged);
+    connect(outcome_, &QComboBox::currentIndexChanged, this, &TrafficLogWindow::FilterChanged);
+    connect(end, &QPushButton::clicked, this, &TrafficLogWindow::EndClick);
     connect(copy, &QPushButton::clicked, this, &TrafficLogWindow::CopyClick);
     connect(save, &QPushButton::clicked, this, &TrafficLogWindow::SaveClick);
 
@@ -284,42 +399,155 @@ void TrafficLogWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TrafficLogWindow::Refresh() {
-    if (!pause_->isChecked()) {
-        QScrollBar* bar = table_->verticalScrollBar();
-        // Follow the end unless the user has scrolled up to read.
-        const bool following = bar->value() >= bar->maximum();
-        model_->Refresh();
-        if (following) table_->scrollToBottom();
+bool TrafficLogWindow::Following() const {
+    const QScrollBar* bar = table_->verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+TrafficLogWindow::Place TrafficLogWindow::PlaceNow() const {
+    Place place;
+    place.following = Following();
+    const int top = table_->verticalScrollBar()->value();
+    if (top < filter_->rowCount()) place.topSeq = model_->SeqOf(SourceRow(top));
+    return place;
+}
+
+int TrafficLogWindow::ShownRowFrom(uint64_t seq) const {
+    // Shown rows keep the order of their numbers: a binary search.
+    int low = 0, high = filter_->rowCount();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (model_->SeqOf(SourceRow(mid)) < seq)
+            low = mid + 1;
+        else
+            high = mid;
     }
+    return std::min(low, std::max(filter_->rowCount() - 1, 0));
+}
+
+void TrafficLogWindow::Restore(const Place& place) {
+    // scrollToBottom lays out rows that came or went first, so that the scroll bar's
+    // range is that of the rows now shown before a row is chosen.
+    table_->scrollToBottom();
+    if (place.following) return;
+    // The row that was at the top stays there; gone from the ring, the oldest row held
+    // takes its place.
+    table_->verticalScrollBar()->setValue(ShownRowFrom(place.topSeq));
+}
+
+void TrafficLogWindow::TakeIn() {
+    const Place place = PlaceNow();
+    // A current row about to leave the ring must not pull the view after it.
+    const QModelIndex current = table_->currentIndex();
+    if (current.isValid() && model_->SeqOf(SourceRow(current.row())) < recorder_.Range().first)
+        table_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    model_->Refresh();
+    Restore(place);
+}
+
+void TrafficLogWindow::SizeColumnsOnce() {
+    if (columnsSized_ || model_->rowCount() == 0) return;
+    columnsSized_ = true;
+    // Once, from the first rows: the columns then stay as they are while rows come,
+    // and the user's own widths are never undone.
+    const QFontMetrics metrics(font());
+    const int rows = std::min(model_->rowCount(), kRowsForWidths);
+    for (int c = 0; c + 1 < ColCount; ++c) {
+        int width = metrics.horizontalAdvance(QString::fromUtf8(kColumnTitles[c]));
+        for (int r = 0; r < rows; ++r)
+            width =
+                std::max(width, metrics.horizontalAdvance(
+                                    model_->data(model_->index(r, c), Qt::DisplayRole).toString()));
+        table_->setColumnWidth(c, std::min(width + 4 * kCellMargin, kMaxColumnWidths[c]));
+    }
+}
+
+void TrafficLogWindow::Refresh() {
+    if (!pause_->isChecked()) TakeIn();
+    SizeColumnsOnce();
     QString text = Q(StatsText(recorder_.Stats(QDateTime::currentMSecsSinceEpoch())));
     if (pause_->isChecked()) text += "   (pozastaveno)";
     if (!recorder_.Recording()) text += "   (nezaznamenává se)";
     stats_->setText(text);
 }
 
-void TrafficLogWindow::PauseClick(bool) {
+void TrafficLogWindow::PauseClick(bool paused) {
+    // Paused, what is shown is a copy of its own: the ring may go on dropping rows.
+    const Place place = PlaceNow();
+    if (paused) {
+        model_->Freeze();
+    } else {
+        model_->Thaw();
+    }
+    Restore(place);
     Refresh();
 }
 
 void TrafficLogWindow::ClearClick() {
     recorder_.Clear();
     model_->Reset();
+    if (pause_->isChecked()) model_->Freeze();
     delegate_->Forget();
     Refresh();
+}
+
+void TrafficLogWindow::EndClick() {
+    Restore(Place{});
+}
+
+void TrafficLogWindow::FilterChanged() {
+    const Place place = PlaceNow();
+    // The reader's place: the current row if there is one, else the view as it stands.
+    const QModelIndex current = table_->currentIndex();
+    const std::optional<uint64_t> currentSeq =
+        current.isValid() ? std::optional(model_->SeqOf(SourceRow(current.row()))) : std::nullopt;
+    TrafficFilterRule rule;
+    rule.errorsOnly = errorsOnly_->isChecked();
+    bool number = false;
+    const int address = address_->text().toInt(&number);
+    if (number) rule.address = static_cast<uint8_t>(address);
+    if (command_->currentIndex() > 0)
+        rule.command = static_cast<uint8_t>(command_->currentData().toInt());
+    if (outcome_->currentIndex() > 0)
+        rule.outcome = static_cast<TrafficOutcome>(outcome_->currentData().toInt());
+    filter_->SetRule(rule);
+    if (currentSeq && filter_->rowCount() > 0) {
+        const int row = ShownRowFrom(*currentSeq);
+        if (model_->SeqOf(SourceRow(row)) == *currentSeq) {
+            const QModelIndex index = filter_->index(row, 0);
+            table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            table_->scrollToBottom(); // the rows laid out first (see Restore)
+            table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            return;
+        }
+    }
+    Restore(place);
 }
 
 int TrafficLogWindow::SourceRow(int shownRow) const {
     return filter_->mapToSource(filter_->index(shownRow, 0)).row();
 }
 
-std::vector<uint64_t> TrafficLogWindow::ShownSeqs() const {
-    std::vector<uint64_t> seqs;
+std::vector<TransactionRecord> TrafficLogWindow::ShownRecords() {
+    // Live, the rows shown are first held still (a snapshot, as Pause takes), so that
+    // none leaves the ring while they are read out.
+    const bool live = !model_->Frozen();
+    const Place place = PlaceNow();
+    if (live) model_->Freeze();
+    std::vector<TransactionRecord> rows;
     const int n = filter_->rowCount();
-    seqs.reserve(static_cast<size_t>(n));
+    rows.reserve(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r)
-        seqs.push_back(model_->SeqOf(SourceRow(r)));
-    return seqs;
+        if (const TransactionRecord* record = model_->Record(SourceRow(r))) rows.push_back(*record);
+    if (live) {
+        model_->Thaw();
+        Restore(place);
+    }
+    return rows;
+}
+
+bool TrafficLogWindow::WriteShownCsv(std::ostream& out) {
+    return recorder_.WriteCsvRows(out, ShownRecords());
 }
 
 void TrafficLogWindow::CopyClick() {
@@ -341,7 +569,7 @@ bool TrafficLogWindow::SaveCsv(const QString& path, QString& message) {
     // replaced, keeping its owner and mode, and nothing waits on a FIFO.
     std::ostringstream csv;
     std::error_code ec;
-    if (!recorder_.WriteCsv(csv, ShownSeqs()))
+    if (!WriteShownCsv(csv))
         ec = std::make_error_code(std::errc::io_error);
     else
         ec = ReplaceFile(LocalPath(path), csv.str());
@@ -368,11 +596,18 @@ void TrafficLogWindow::SaveClick() {
 }
 
 bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Ctrl+C in the table copies whole rows, not just the cell under the cursor.
-    if (watched == table_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        CopyClick();
-        return true;
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+C in the table copies whole rows, not just the cell under the cursor.
+        if (key->matches(QKeySequence::Copy)) {
+            CopyClick();
+            return true;
+        }
+        // End goes to the newest row and follows, as "Na konec" does.
+        if (key->key() == Qt::Key_End && key->modifiers() == Qt::NoModifier) {
+            EndClick();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

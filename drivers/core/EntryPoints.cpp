@@ -11,6 +11,7 @@
 #include "PortAccess.h"
 #include "QLinkSession.h"
 #include "UsbConverter.h"
+#include "WireTrace.h"
 #include "dx_driver_abi.h"
 
 namespace dxdrv::entry {
@@ -86,12 +87,20 @@ uint32_t OpenComPort(uint32_t comPort, std::unique_ptr<SerialLine>& line) {
     return c;
 }
 
+// A COM port lost after a device error opens again as it was opened first: the COM
+// number's link followed anew, with the same checks and texts.
+void ReopenAsComPort(SerialLine& line, uint32_t comPort) {
+    line.SetReopen(
+        [comPort](std::unique_ptr<SerialLine>& fresh) { return OpenComPort(comPort, fresh); });
+}
+
 } // namespace
 
 uint32_t InitSerialQLink(uint32_t* handle, uint32_t comPort) {
     if (!handle) return code::BadArgument;
     std::unique_ptr<SerialLine> line;
     if (const uint32_t c = OpenComPort(comPort, line); c != code::Ok) return c;
+    ReopenAsComPort(*line, comPort);
     return Register(std::make_unique<QLinkSession>(std::move(line)), handle);
 }
 
@@ -99,6 +108,7 @@ uint32_t InitSerialModbus(uint32_t* handle, uint32_t comPort) {
     if (!handle) return code::BadArgument;
     std::unique_ptr<SerialLine> line;
     if (const uint32_t c = OpenComPort(comPort, line); c != code::Ok) return c;
+    ReopenAsComPort(*line, comPort);
     return Register(std::make_unique<ModbusSession>(std::move(line)), handle);
 }
 
@@ -139,6 +149,13 @@ uint32_t InitUsbConverter(uint32_t* handle) {
     }
     TellPortFailure(c, 0, device, use, kUsbConverterLink);
     if (c != code::Ok) return c;
+    // Plugged back in, it may come up under another device name: looked for anew.
+    line->SetReopen([](std::unique_ptr<SerialLine>& fresh) {
+        const auto found = FindUsbConverter();
+        if (found.empty()) return code::UsbNotFound;
+        const uint32_t opened = SerialLine::Open(found, fresh);
+        return opened == code::PortMissing ? code::UsbNotFound : opened;
+    });
     return Register(std::make_unique<QLinkSession>(std::move(line)), handle);
 }
 
@@ -186,6 +203,7 @@ uint32_t Send(uint32_t handle, const uint32_t* request, uint32_t* response, uint
         return code::BadHandle;
     }
     const std::lock_guard busy(session->Busy());
+    const TracedLine traced(handle);
     return session->Send(request, response, d0, status);
 }
 
@@ -197,6 +215,7 @@ uint32_t SendModbus(uint32_t handle, const uint32_t* request, uint32_t count, ui
         return code::BadHandle;
     }
     const std::lock_guard busy(session->Busy());
+    const TracedLine traced(handle);
     return session->SendModbus(request, count, raw, status);
 }
 
@@ -213,6 +232,11 @@ uint32_t Error(uint32_t c, uint32_t* buffer) {
 
 uint32_t Version() {
     return kDriverVersion;
+}
+
+uint32_t SetTrace(dx_trace_fn fn, void* context) {
+    SetWireTrace(fn, context);
+    return code::Ok;
 }
 
 } // namespace dxdrv::entry

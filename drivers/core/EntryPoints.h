@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "dx_driver_abi.h"
+
 namespace dxdrv::entry {
 
 // Opening a line, one per kind; each writes a new non-zero handle on success.
@@ -27,5 +29,7 @@ uint32_t SendModbus(uint32_t handle, const uint32_t* request, uint32_t count, ui
 uint32_t Done(uint32_t* handle);
 uint32_t Error(uint32_t code, uint32_t* buffer);
 uint32_t Version();
+// The optional trace of the bytes on the wire (see dx_set_trace_fn).
+uint32_t SetTrace(dx_trace_fn fn, void* context);
 
 } // namespace dxdrv::entry

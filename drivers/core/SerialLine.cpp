@@ -12,6 +12,7 @@
 
 #include "DriverCodes.h"
 #include "PortAccess.h"
+#include "WireTrace.h"
 
 namespace dxdrv {
 namespace {
@@ -76,6 +77,7 @@ uint32_t SerialLine::Open(const std::filesystem::path& device, std::unique_ptr<S
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return CodeOfOpenError(errno);
     std::unique_ptr<SerialLine> opened(new SerialLine(fd));
+    opened->device_ = device;
     // Judged again on what was opened: the link may have changed since the look.
     struct stat st {};
     if (!::isatty(fd) || ::fstat(fd, &st) != 0 || !dxports::MayBeSerialLine(st.st_rdev))
@@ -92,6 +94,11 @@ uint32_t SerialLine::Open(const std::filesystem::path& device, std::unique_ptr<S
 }
 
 SerialLine::~SerialLine() {
+    Close();
+}
+
+void SerialLine::Close() {
+    if (fd_ < 0) return;
     // The port goes back to the settings it had (echo, canonical mode, speed, parity):
     // whoever uses it next, a terminal program or a shell, finds it as it was. At
     // once, not after the output drains: a stalled adapter must not hold the close.
@@ -100,11 +107,39 @@ SerialLine::~SerialLine() {
     // module, say) still holds the device open: clear it, or the next open fails.
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_); // also drops the flock
+    fd_ = -1;
+}
+
+void SerialLine::Lose() {
+    // The device is gone or broken: its settings cannot go back, and a descriptor of a
+    // device that went away never works again, even once the device is back.
+    restore_ = false;
+    Close();
+}
+
+uint32_t SerialLine::Recover() {
+    if (fd_ >= 0) return code::Ok;
+    std::unique_ptr<SerialLine> fresh;
+    const uint32_t c = reopen_ ? reopen_(fresh) : Open(device_, fresh);
+    if (c != code::Ok) return c;
+    std::swap(fd_, fresh->fd_);
+    std::swap(restore_, fresh->restore_);
+    std::swap(found_, fresh->found_);
+    device_ = fresh->device_;
+    if (const uint32_t set = Configure(settings_); set != code::Ok) {
+        Close();
+        return set;
+    }
+    return code::Ok;
 }
 
 uint32_t SerialLine::Configure(const SerialSettings& settings) {
     const SpeedEntry* speed = FindSpeed(settings.speed);
     if (!speed) return code::BadLineSettings;
+    if (fd_ < 0) { // lost: taken up when the port is open again
+        settings_ = settings;
+        return code::Ok;
+    }
     termios tio{};
     if (::tcgetattr(fd_, &tio) != 0) return code::PortNotSerial;
     ::cfmakeraw(&tio);
@@ -137,56 +172,78 @@ uint32_t SerialLine::Configure(const SerialSettings& settings) {
         (got.c_cflag & mustHold) != (tio.c_cflag & mustHold))
         return code::PortSetupFailed;
     ::tcflush(fd_, TCIOFLUSH);
+    settings_ = settings;
     return code::Ok;
 }
 
 uint32_t SerialLine::Write(std::span<const uint8_t> bytes, const Deadline& deadline) {
+    if (const uint32_t c = Recover(); c != code::Ok) return c;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
+            TraceWire(DX_TRACE_SENT, bytes.data() + done, static_cast<size_t>(n));
             done += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return code::LineWriteFailed;
+        if (n < 0 && errno != EAGAIN) {
+            Lose();
+            return code::LineWriteFailed;
+        }
         // The output queue is full (flow control, a stalled adapter): wait for room,
         // but never past the deadline.
         pollfd p{fd_, POLLOUT, 0};
         const int r = ::poll(&p, 1, deadline.RemainingMs());
         if (r == 0) return code::Timeout;
-        if (r < 0 && errno != EINTR) return code::LineWriteFailed;
-        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return code::LineWriteFailed;
+        if ((r < 0 && errno != EINTR) || (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))) {
+            Lose();
+            return code::LineWriteFailed;
+        }
     }
     return code::Ok;
 }
 
 ReadResult SerialLine::Read(std::span<uint8_t> into, const Deadline& deadline) {
+    if (const uint32_t c = Recover(); c != code::Ok) return {c, 0};
     while (true) {
         pollfd p{fd_, POLLIN, 0};
         const int r = ::poll(&p, 1, deadline.RemainingMs());
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return {code::LineReadFailed, 0};
+        if (r < 0) {
+            Lose();
+            return {code::LineReadFailed, 0};
+        }
         if (r == 0) return {}; // the deadline passed
         if (p.revents & POLLIN) {
             const ssize_t n = ::read(fd_, into.data(), into.size());
-            if (n > 0) return {code::Ok, static_cast<size_t>(n)};
+            if (n > 0) {
+                TraceWire(DX_TRACE_RECEIVED, into.data(), static_cast<size_t>(n));
+                return {code::Ok, static_cast<size_t>(n)};
+            }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            Lose();
             return {code::LineReadFailed, 0};
         }
         // Hang-up or error without data: the device went away (adapter unplugged,
         // the other end of a pseudo-terminal closed).
+        Lose();
         return {code::LineReadFailed, 0};
     }
 }
 
 void SerialLine::DiscardInput() {
+    // A lost port is opened again by the read or write that follows, which reports it.
+    if (fd_ < 0) return;
     ::tcflush(fd_, TCIFLUSH);
     // Bytes still on their way through the kernel's buffers escape tcflush on some
     // devices (pseudo-terminals among them): read them away too. The bound keeps a line
     // that never falls silent from holding us here; the exchange skips what is left.
     uint8_t sink[256];
-    for (int i = 0; i < 64 && ::read(fd_, sink, sizeof sink) > 0; ++i) {
+    for (int i = 0; i < 64; ++i) {
+        const ssize_t n = ::read(fd_, sink, sizeof sink);
+        if (n <= 0) break;
+        TraceWire(DX_TRACE_DROPPED, sink, static_cast<size_t>(n));
     }
 }
 

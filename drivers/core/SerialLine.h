@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <termios.h>
 
@@ -20,6 +21,10 @@ struct SerialSettings {
 
 class SerialLine : public ByteLine {
   public:
+    // Opens a line afresh: the same device, found anew (a COM link may lead elsewhere
+    // once the adapter or the virtual module is back). Gives 0 and the line, or a code.
+    using Reopen = std::function<uint32_t(std::unique_ptr<SerialLine>& line)>;
+
     // Opens and locks the device and sets it raw at 9600 Bd, 8N1. Gives 0 and the
     // line, or the driver code that tells the user why not (missing, busy, no
     // permission, not a serial port). The settings the port had are kept and given
@@ -33,13 +38,28 @@ class SerialLine : public ByteLine {
     // 0, BadLineSettings for a speed the port cannot take, or PortSetupFailed.
     uint32_t Configure(const SerialSettings& settings);
 
+    // After a device error (the adapter unplugged, the other end of a pseudo-terminal
+    // gone, an I/O error) the port is closed, and the next read or write opens it again
+    // the way given here (without one: the same device file) with the settings it had.
+    // While that fails, reads and writes give the code of the failed open (the port is
+    // missing, say), which tells the user what to do.
+    void SetReopen(Reopen reopen) { reopen_ = std::move(reopen); }
+    // False from a device error until the port is open again.
+    bool IsOpen() const { return fd_ >= 0; }
+
     uint32_t Write(std::span<const uint8_t> bytes, const Deadline& deadline) override;
     ReadResult Read(std::span<uint8_t> into, const Deadline& deadline) override;
     void DiscardInput() override;
 
   private:
     explicit SerialLine(int fd) : fd_(fd) {}
+    void Close();
+    void Lose();        // a device error: close, to open again on the next use
+    uint32_t Recover(); // open again when lost; 0 when open
     int fd_;
+    std::filesystem::path device_;
+    Reopen reopen_;
+    SerialSettings settings_{};
     bool restore_ = false;
     termios found_{}; // the port's settings before we set it up
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "DriverCodes.h"
+#include "WireTrace.h"
 
 namespace dxdrv {
 namespace {
@@ -47,7 +48,10 @@ UdpLine::~UdpLine() {
 uint32_t UdpLine::Write(std::span<const uint8_t> bytes, const Deadline& deadline) {
     while (true) {
         const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), 0);
-        if (n == static_cast<ssize_t>(bytes.size())) return code::Ok;
+        if (n == static_cast<ssize_t>(bytes.size())) {
+            TraceWire(DX_TRACE_SENT, bytes.data(), bytes.size());
+            return code::Ok;
+        }
         if (n >= 0) return code::LineWriteFailed;
         if (errno == EINTR) continue;
         if (IsUnreachable(errno)) return code::UdpUnreachable;
@@ -65,7 +69,10 @@ ReadResult UdpLine::Read(std::span<uint8_t> into, const Deadline& deadline) {
         if (r < 0) return {code::LineReadFailed, 0};
         if (r == 0) return {};
         const ssize_t n = ::recv(fd_, into.data(), into.size(), 0);
-        if (n > 0) return {code::Ok, static_cast<size_t>(n)};
+        if (n > 0) {
+            TraceWire(DX_TRACE_RECEIVED, into.data(), static_cast<size_t>(n));
+            return {code::Ok, static_cast<size_t>(n)};
+        }
         if (n == 0) continue; // an empty datagram carries nothing
         if (errno == EAGAIN || errno == EINTR) continue;
         return {IsUnreachable(errno) ? code::UdpUnreachable : code::LineReadFailed, 0};
@@ -77,9 +84,11 @@ void UdpLine::DiscardInput() {
     // that request: a failed recv() reports such an error once and clears it. The
     // bound keeps a flood from holding us here.
     uint8_t sink[512];
-    for (int i = 0; i < 1024; ++i)
-        if (::recv(fd_, sink, sizeof sink, 0) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+    for (int i = 0; i < 1024; ++i) {
+        const ssize_t n = ::recv(fd_, sink, sizeof sink, 0);
+        if (n > 0) TraceWire(DX_TRACE_DROPPED, sink, static_cast<size_t>(n));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    }
 }
 
 } // namespace dxdrv

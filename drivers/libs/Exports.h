@@ -11,7 +11,8 @@
 
 #define DX_EXPORT extern "C" __attribute__((visibility("default")))
 
-// _Version, _GetConfig, _Done and _Error: the same for every kind.
+// _Version, _GetConfig, _Done and _Error: the same for every kind; and the optional
+// _SetTrace, which reports the bytes on the wire.
 #define DX_COMMON_ENTRIES(P)                                                                       \
     DX_EXPORT uint32_t P##_Version(void) {                                                         \
         return dxdrv::entry::Version();                                                            \
@@ -26,6 +27,10 @@
     DX_EXPORT uint32_t P##_Error(uint32_t code, uint32_t* buffer) {                                \
         return dxdrv::entry::Error(code, buffer);                                                  \
     }                                                                                              \
+    DX_EXPORT uint32_t P##_SetTrace(dx_trace_fn fn, void* context) {                               \
+        return dxdrv::entry::SetTrace(fn, context);                                                \
+    }                                                                                              \
+    static_assert(std::is_same_v<decltype(&P##_SetTrace), dx_set_trace_fn>);                       \
     static_assert(std::is_same_v<decltype(&P##_Version), dx_version_fn>);                          \
     static_assert(std::is_same_v<decltype(&P##_GetConfig), dx_getconfig_fn>);                      \
     static_assert(std::is_same_v<decltype(&P##_Done), dx_done_fn>);                                \

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "CommandCodes.h"
@@ -220,8 +221,72 @@ TEST_P(Tool, WatchPrintsALinePerChangeUntilInterrupted) {
     EXPECT_EQ(watch.Stop(SIGINT), 0);
 }
 
+TEST_P(Tool, VeryVerbosePrintsTheBytesOfDamagedReplies) {
+    constexpr const char* kIndent = "\n              ";
+    // The first bytes of this module's reply: QLink-2 or Modbus RTU function 69.
+    const std::string head = GetParam().kind == dx::ikSerialModbus ? "05 45 00 0" : "A5 52 05 00";
+    for (const dxsim::Fault f :
+         {dxsim::Fault::BadCrc, dxsim::Fault::ShortReply, dxsim::Fault::Noise}) {
+        SCOPED_TRACE(dxsim::FaultName(f));
+        module->SetFault(f);
+        const ToolRun r = Run({"-vv", "inputs"}, false);
+        module->SetFault(dxsim::Fault::None);
+        const size_t sent = r.err.find(std::string(kIndent) + ">> ");
+        ASSERT_NE(sent, std::string::npos) << r.err;
+        const size_t got = r.err.find(std::string(kIndent) + "<< +", sent);
+        ASSERT_NE(got, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(head, got), std::string::npos) << "what came back instead\n" << r.err;
+        if (f != dxsim::Fault::Noise) {
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+        }
+    }
+    const ToolRun plain = Run({"-v", "inputs"}, false);
+    EXPECT_EQ(plain.err.find(">> "), std::string::npos) << "-v alone keeps to one line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, Tool, ::testing::ValuesIn(kLines),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A watch over COM goes on through a failed poll (a JSON line with ok false) and comes back
+// by itself when the virtual module is started again on the same number.
+TEST(ToolWatch, GoesOnThroughFailedPollsAndRecoversWhenTheLineIsBack) {
+    constexpr unsigned kWatchCom = 12;
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    WriteFile(dir / "empty.ini", "");
+    const auto start = [&](uint8_t inputs) {
+        auto bus = std::make_unique<dxsim::VirtualBus>();
+        bus->AddModule({.address = 5, .model = 612, .firmware = 300}).SetInputs(inputs);
+        bus->LinkComPort(kWatchCom);
+        return bus;
+    };
+    auto bus = start(0b0001);
+    ToolProcess watch({"--settings", (dir / "empty.ini").string(), "--address", "5", "--timeout",
+                       "300", "--com", std::to_string(kWatchCom), "--speed", "9600", "--json",
+                       "inputs", "--watch", "20"});
+    const json first = json::parse(watch.NextLine());
+    EXPECT_EQ(first.at("ok"), true);
+    EXPECT_EQ(first.at("value"), 1);
+
+    bus.reset(); // the adapter pulled
+    const json failed = json::parse(watch.NextLine());
+    EXPECT_EQ(failed.at("command"), "inputs");
+    EXPECT_EQ(failed.at("ok"), false);
+    EXPECT_TRUE(failed.contains("time"));
+    const int code = failed.at("error").at("code");
+    EXPECT_TRUE(code == 37 || code == 38) << failed.dump();
+    EXPECT_FALSE(failed.at("error").at("text").get<std::string>().empty());
+
+    bus = start(0b0010); // plugged in again
+    json back;
+    for (int line = 0; line < 5; ++line) { // perhaps one more failure line before it is back
+        back = json::parse(watch.NextLine());
+        if (back.at("ok") == true) break;
+    }
+    EXPECT_EQ(back.at("ok"), true) << back.dump();
+    EXPECT_EQ(back.value("value", -1), 2);
+    EXPECT_EQ(watch.Stop(SIGINT), 0);
+}
 
 // Bad arguments: exit 2, a message naming the argument, nothing sent to the module.
 struct BadCase {

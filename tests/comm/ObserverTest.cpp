@@ -1,7 +1,9 @@
 // The one transaction observer: what it is handed, and that it changes nothing.
 #include <vector>
 
+#include "DriverApi.h"
 #include "FakeFixture.h"
+#include "LineLabels.h"
 #include "ModuleTransaction.h"
 #include "TransactionObserver.h"
 
@@ -81,6 +83,26 @@ TEST_F(Observer, UnobservedAfterRemovalAndResultsUnchanged) {
     EXPECT_EQ((std::array{plain.Status, plain.D0, plain.D1, plain.D4}),
               (std::array{watched.Status, watched.D0, watched.D1, watched.D4}));
     dx::ReleaseDriver(dx::ikSerial, handle);
+}
+
+TEST_F(Observer, ALibraryWithoutTheTraceEntryWorksAsBeforeAndNamesItsLine) {
+    // The fake libraries export the seven entry points and nothing else.
+    dx::TParamBlock block{};
+    block[0] = 8;
+    ASSERT_EQ(dx::BindDriver(dx::ikSerialModbus, handle, block), 0u);
+    EXPECT_EQ(dx::GlobalDriverApi().SetTrace, nullptr);
+    ASSERT_EQ(dx::SetDriverConfig(dx::ikSerialModbus, handle, 9600, 100, 2, 1), 0u);
+    Watch();
+    const TTransaction good = Run(dx::ikSerialModbus, {0, 0, 0x11, {1, 2, 3, 4}});
+    EXPECT_EQ(good.Status, 0);
+    EXPECT_EQ(good.D1, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].wire.traced) << "nothing is known of the wire";
+    EXPECT_EQ(seen[0].wire.sentTotal, 0u);
+    EXPECT_EQ(seen[0].rawReplyCount, 12u) << "the driver's words as ever";
+    EXPECT_GT(seen[0].startUs, 0);
+    EXPECT_EQ(dx::LineLabelText(seen[0].line), "Modbus COM8 9600 8E1");
+    dx::ReleaseDriver(dx::ikSerialModbus, handle);
 }
 
 } // namespace

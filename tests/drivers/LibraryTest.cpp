@@ -42,7 +42,7 @@ TEST(DriverCodes, OneTableOfUniqueCodesInTheirRange) {
     }
 }
 
-TEST(DriverLibraries, ExportOnlyTheirSevenEntryPoints) {
+TEST(DriverLibraries, ExportOnlyTheirSevenEntryPointsAndTheOptionalTrace) {
     for (unsigned kind = 0; kind < 7; ++kind) {
         const dx::KindInfo* info = dx::FindKind(kind);
         const std::string file = std::string(DX_REAL_DRIVER_DIR) + "/" + dx::LibraryFileName(*info);
@@ -57,8 +57,8 @@ TEST(DriverLibraries, ExportOnlyTheirSevenEntryPoints) {
         }
         if (::pclose(nm) != 0 && names.empty()) GTEST_SKIP() << "nm (binutils) is needed";
         std::set<std::string> expected;
-        for (const char* suffix :
-             {"_Version", "_Init", "_SetConfig", "_GetConfig", "_Send", "_Done", "_Error"})
+        for (const char* suffix : {"_Version", "_Init", "_SetConfig", "_GetConfig", "_Send",
+                                   "_Done", "_Error", "_SetTrace"})
             expected.insert(std::string(info->prefix) + suffix);
         EXPECT_EQ(names, expected) << file;
     }
