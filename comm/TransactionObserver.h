@@ -27,6 +27,10 @@ struct TransactionRecord {
     static constexpr size_t kMaxRawReply = 16;
     std::array<uint32_t, kMaxRawReply> rawReply{};
     size_t rawReplyCount = 0; // words kept in rawReply (0 for QLink-2 kinds)
+    // Who asked for the transaction, as SetTransactionOrigin named it on the thread that
+    // ran it (a gateway's client: "127.0.0.1:40312 unit 5"); empty when nobody did.
+    static constexpr size_t kMaxOrigin = 48;
+    std::array<char, kMaxOrigin> origin{};
 };
 
 // Called on the thread that ran the transaction, after it ended. Must not call
@@ -39,6 +43,12 @@ void SetTransactionObserver(TransactionObserverFn fn, void* context);
 
 // True while an observer is set.
 bool TransactionObserved();
+
+// Names who asks for the transactions this thread runs from now on (cut to fit the
+// record; nullptr or "" for nobody). Only observed transactions carry it.
+void SetTransactionOrigin(const char* origin);
+// For ModuleTransaction: copies the thread's origin into the record.
+void StampTransactionOrigin(TransactionRecord& record);
 
 // For ModuleTransaction: hands the record to the observer, if any.
 void NotifyTransactionObserver(const TransactionRecord& record);
