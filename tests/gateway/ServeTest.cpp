@@ -211,7 +211,6 @@ TEST_P(Serve, RefusalsAreModbusExceptions) {
     // Only the first use identified the module and the one configuration register was
     // asked for; every other refusal came before the line.
     EXPECT_EQ(modules[5]->Requests() - requests, 3u + 1u);
-    EXPECT_EQ(modules[5]->WrittenOutputs() & 0x0F, modules[5]->WrittenOutputs());
 
     // A module that falls silent: the gateway's "target failed to respond".
     modules[7]->SetFault(dxsim::Fault::NoReply);

@@ -63,16 +63,17 @@ def run(client, port, step):
             return {"error": str(r)}
         return {"objects": {str(k): v.decode() for k, v in r.information.items()}}
     if op == "poll_ir":
-        # arg: [count, times]; every distinct answer seen, and how many failed.
-        seen, failed = [], 0
+        # arg: [count, times]; every distinct answer seen, and how many polls were
+        # answered; the first failure ends the polling.
+        seen, answered = [], 0
         for _ in range(arg[1]):
             r = answer(client.read_input_registers(address, arg[0], slave=unit))
-            if "values" in r:
-                if r["values"] not in seen:
-                    seen.append(r["values"])
-            else:
-                failed += 1
-        return {"seen": seen, "failed": failed}
+            if "values" not in r:
+                return {"seen": seen, "answered": answered, "failed": 1, "last": r}
+            answered += 1
+            if r["values"] not in seen:
+                seen.append(r["values"])
+        return {"seen": seen, "answered": answered, "failed": 0}
     if op in ("drop", "half"):
         return raw_request(port, unit, address, arg, op == "drop")
     return {"error": "unknown step " + op}
