@@ -16,13 +16,16 @@ extern char** environ;
 namespace dxtest {
 namespace {
 
+// Standard error goes to errPath, or with standard output when errPath is "&1".
 int Spawn(const std::vector<std::string>& argv, int& outFd, const std::string& errPath) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (!errPath.empty())
+    if (errPath == "&1")
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    else if (!errPath.empty())
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
     std::vector<char*> args;
@@ -102,9 +105,9 @@ int ServeProcess::Stop(int signal, int waitMs) {
     return -1;
 }
 
-std::string RunProgram(const std::vector<std::string>& argv, int& exitCode) {
+std::string RunProgram(const std::vector<std::string>& argv, int& exitCode, bool withErrors) {
     int outFd = -1;
-    const int pid = Spawn(argv, outFd, "");
+    const int pid = Spawn(argv, outFd, withErrors ? "&1" : "");
     std::string out;
     char chunk[4096];
     for (ssize_t n; (n = ::read(outFd, chunk, sizeof chunk)) != 0;) {

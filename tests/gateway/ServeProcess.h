@@ -33,7 +33,9 @@ class ServeProcess {
     std::string buffer_;
 };
 
-// Runs a program to its end; its standard output, and its exit code in exitCode.
-std::string RunProgram(const std::vector<std::string>& argv, int& exitCode);
+// Runs a program to its end; its standard output (and error, when asked), and its exit
+// code in exitCode.
+std::string RunProgram(const std::vector<std::string>& argv, int& exitCode,
+                       bool withErrors = false);
 
 } // namespace dxtest

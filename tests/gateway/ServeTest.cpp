@@ -100,7 +100,7 @@ class Serve : public ::testing::TestWithParam<LineCase> {
         std::vector<std::string> argv{kMbpoll, "-m", "tcp", "-p", std::to_string(server->port()),
                                       "-0",    "-1", "-o",  "3"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, code);
+        return RunProgram(argv, code, true);
     }
 
     TempDir dir;
@@ -331,12 +331,14 @@ TEST_P(Serve, SigtermAndSigintFinishTheTransactionAndExit0) {
         EXPECT_EQ(server->NextLine(1000), "dx61x serve: ukončeno");
         // The client saw answers, then the end of the connection, never a wrong value.
         const json a = json::parse(out, nullptr, false);
-        if (a.is_array() && a[0].contains("seen")) EXPECT_LE(a[0].at("seen").size(), 1u) << out;
+        if (a.is_array() && a[0].contains("seen")) {
+            EXPECT_LE(a[0].at("seen").size(), 1u) << out;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Serve, ::testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& line) { return std::string(line.param.name); });
 
 // Without a line to talk to: the options, the client limit and the warning.
 class ServeOptions : public ::testing::Test {

@@ -55,8 +55,9 @@ def run(client, port, step):
     if op == "write_registers":
         return answer(client.write_registers(address, arg, slave=unit))
     if op == "ident":
+        # This request takes its unit as "unit" (the client's calls take "slave").
         r = client.execute(ReadDeviceInformationRequest(read_code=arg, object_id=address,
-                                                        slave=unit))
+                                                        unit=unit))
         if isinstance(r, ExceptionResponse):
             return {"exception": r.exception_code}
         if r.isError():
