@@ -5,8 +5,8 @@
 //    (libmodbus client -> gateway -> the same transaction), so the difference is what
 //    the server adds;
 // 2. load: 16 clients each polling 4 input registers (CNT0 and CNT1) at 10 Hz on a
-//    pseudo-terminal line at 115200 Bd: failed requests, transactions per request, and
-//    how busy the line was.
+//    pseudo-terminal line at 115200 Bd that keeps a real line's time: failed requests,
+//    transactions per request, and how busy the line was.
 //
 //   gateway_bench [reads] [seconds]     (defaults 2000 reads, 60 s of load)
 #include <algorithm>
@@ -152,6 +152,8 @@ void Load(int seconds) {
     std::filesystem::create_directories(home);
     ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     bus.LinkComPort(9);
+    // The line keeps a real line's time at its speed: its busy share is a real one.
+    bus.PaceLine(true);
     dx::ops::ConnectionSpec spec;
     spec.kind = dx::ikSerial;
     spec.comPort = 9;

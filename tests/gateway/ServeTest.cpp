@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -418,6 +419,40 @@ TEST_F(ServeOptions, ListeningBeyondLoopbackWarnsThatModbusHasNoAuthentication) 
     ASSERT_NE(local.port(), 0);
     EXPECT_EQ(local.Stop(SIGTERM), 0);
     EXPECT_EQ(ReadFile(dir / "local.err"), "");
+}
+
+} // namespace
+} // namespace dxtest
+
+namespace dxtest {
+namespace {
+
+// The service the package installs: hardened as documented, and a unit systemd accepts
+// (systemd-analyze verify, with the command pointing at the built dx61x).
+TEST(ServiceUnit, IsHardenedAndVerifies) {
+    const std::string unit = ReadFile(DX_UNIT_TEMPLATE);
+    for (const char* line :
+         {"DynamicUser=yes", "SupplementaryGroups=dialout", "NoNewPrivileges=yes",
+          "ProtectSystem=strict", "PrivateTmp=yes", "ProtectHome=yes", "CapabilityBoundingSet=\n",
+          "ExecStart=@DX_INSTALLED_CLI@ --settings /etc/w_dx610/%i.ini serve $SERVE_OPTIONS",
+          "WantedBy=multi-user.target"})
+        EXPECT_NE(unit.find(line), std::string::npos) << line;
+    if (::access("/usr/bin/systemd-analyze", X_OK) != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    TempDir dir;
+    std::string configured = unit;
+    configured.replace(configured.find("@DX_INSTALLED_CLI@"), 18, DX_CLI_PATH);
+    WriteFile(dir / "dx61x-serve@line1.service", configured);
+    int code = -1;
+    const std::string out = RunProgram(
+        {"/usr/bin/systemd-analyze", "verify", (dir / "dx61x-serve@line1.service").string()}, code,
+        true);
+    // The manual page is not installed beside a build: the one complaint allowed.
+    std::string rest;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("man dx61x(1)") == std::string::npos) rest += line;
+    EXPECT_EQ(rest.find_first_not_of(" \n"), std::string::npos) << out;
 }
 
 } // namespace

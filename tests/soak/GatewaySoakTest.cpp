@@ -41,8 +41,8 @@ TEST_P(GatewaySoak, AFaultyModuleGivesAnExceptionNeverAWrongValue) {
 INSTANTIATE_TEST_SUITE_P(Lines, GatewaySoak,
                          testing::Values(SoakLine::Udp, SoakLine::SerialQLink,
                                          SoakLine::SerialModbus),
-                         [](const auto& info) {
-                             switch (info.param) {
+                         [](const auto& line) {
+                             switch (line.param) {
                              case SoakLine::Udp:
                                  return std::string("Udp");
                              case SoakLine::SerialQLink:
