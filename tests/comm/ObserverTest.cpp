@@ -1,4 +1,6 @@
 // The one transaction observer: what it is handed, and that it changes nothing.
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeFixture.h"
@@ -81,6 +83,31 @@ TEST_F(Observer, UnobservedAfterRemovalAndResultsUnchanged) {
     EXPECT_EQ((std::array{plain.Status, plain.D0, plain.D1, plain.D4}),
               (std::array{watched.Status, watched.D0, watched.D1, watched.D4}));
     dx::ReleaseDriver(dx::ikSerial, handle);
+}
+
+} // namespace
+
+namespace {
+
+// A gateway names the client each transaction runs for; the name belongs to the thread
+// that set it, is cut to fit, and goes when it is taken back.
+TEST_F(Observer, CarriesTheOriginItsThreadNamed) {
+    ASSERT_EQ(dx::BindDriver(dx::ikSerial, handle, {}), 0u);
+    Watch();
+    dx::SetTransactionOrigin("127.0.0.1:40312 unit 5");
+    Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}});
+    std::thread other([this] { Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}}); });
+    other.join();
+    dx::SetTransactionOrigin(std::string(100, 'x').c_str());
+    Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}});
+    dx::SetTransactionOrigin(nullptr);
+    Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}});
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_STREQ(seen[0].origin.data(), "127.0.0.1:40312 unit 5");
+    EXPECT_STREQ(seen[1].origin.data(), "");
+    EXPECT_EQ(std::string(seen[2].origin.data()),
+              std::string(TransactionRecord::kMaxOrigin - 1, 'x'));
+    EXPECT_STREQ(seen[3].origin.data(), "");
 }
 
 } // namespace
