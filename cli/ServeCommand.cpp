@@ -1,7 +1,9 @@
 #include "ServeCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <sys/signalfd.h>
@@ -98,6 +100,10 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
     sigaddset(&stopSignals, SIGINT);
     ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (stopFd < 0) {
+        err << "dx61x: signalfd: " << std::strerror(errno) << std::endl;
+        return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     ops::ScopedLink line;

@@ -198,6 +198,7 @@ TEST_P(Serve, RefusalsAreModbusExceptions) {
         {{"write_register", 5, 10, 1}, 0x03},       // half a preset
         {{"write_registers", 5, 11, {1, 2}}, 0x03}, // halves of two presets
         {{"write_register", 5, 152, 30}, 0x01},     // configuration without --allow-config
+        {{"exception_status", 5, 0, 0}, 0x01},      // a function the gateway does not serve
         {{"read_ir", 6, 0, 1}, 0x0B},               // served, but no module answers
         {{"read_ir", 9, 0, 1}, 0x0A},               // not among --modules
     };

@@ -54,6 +54,8 @@ def run(client, port, step):
         return answer(client.write_register(address, arg, slave=unit))
     if op == "write_registers":
         return answer(client.write_registers(address, arg, slave=unit))
+    if op == "exception_status":  # function 7, which the gateway does not serve
+        return answer(client.read_exception_status(slave=unit))
     if op == "ident":
         # This request takes its unit as "unit" (the client's calls take "slave").
         r = client.execute(ReadDeviceInformationRequest(read_code=arg, object_id=address,
