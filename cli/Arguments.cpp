@@ -160,6 +160,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     std::vector<std::string> rawWords;
     raw->add_option("words", rawWords)->expected(0, 7);
     CLI::App* scan = AddScanCommand(app, inv.scan);
+    CLI::App* serve = AddServeCommand(app, inv.serve);
 
     try {
         app.parse(argc, argv);
@@ -178,7 +179,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             err << "dx61x: "
                 << (left.empty() ? "chybí příkaz" : "neznámý příkaz " + Quoted(left.front()))
                 << " (identify, config, inputs, outputs, counters, counter, status, restart, "
-                   "raw, scan)";
+                   "raw, scan, serve)";
         else
             err << "dx61x: " << UsageMessage(e);
         err << "\nNápověda: dx61x --help\n";
@@ -263,6 +264,9 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             inv.command = Command::Restart;
         } else if (*scan) {
             inv.command = Command::Scan;
+        } else if (*serve) {
+            inv.command = Command::Serve;
+            if (std::string why = CheckServeArguments(inv.serve); !why.empty()) Refuse(why);
         } else if (*raw) {
             inv.command = Command::Raw;
             static const char* const kNames[] = {"PŘÍKAZ", "OBJEKT", "D0", "D1", "D2", "D3", "D4"};

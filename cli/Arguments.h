@@ -15,6 +15,7 @@
 #include "ConfigValues.h"
 #include "Link.h"
 #include "ScanCommand.h"
+#include "ServeCommand.h"
 
 namespace dx::cli {
 
@@ -40,6 +41,7 @@ enum class Command {
     Raw,
     ConfigFile, // config save|diff|load
     Scan,
+    Serve,
 };
 
 enum class CounterAction { Start, Stop, Clear, Preset };
@@ -69,6 +71,7 @@ struct Invocation {
     // config save|diff|load.
     ConfigFileRequest configFile;
     ScanArguments scan;
+    ServeArguments serve;
 };
 
 // What the arguments came to: an invocation, or an exit code once help, the version or

@@ -108,6 +108,8 @@ const char* CommandName(Command c) {
         return "config";
     case Command::Scan:
         return "scan";
+    case Command::Serve:
+        return "serve";
     }
     return "";
 }
@@ -524,6 +526,7 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
     case Command::ConfigFile:
         break;          // carried out by RunConfigFile
     case Command::Scan: // opens its own line: see RunCommand
+    case Command::Serve:
         break;
     }
     return kExitUsage;
@@ -555,6 +558,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     std::optional<Trace> trace;
     if (inv.verbose > 0) trace.emplace(stderr, inv.verbose);
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
+    if (inv.command == Command::Serve) return RunServe(inv.serve, spec, inv.verbose, out, err);
     if (inv.watch) CatchInterrupt();
     ops::ScopedLink line;
     if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);

@@ -37,6 +37,12 @@ Příkazy:
                                   Modbus RTU paritě (výchozí --parity); --wait prodlouží
                                   čekání na tichou adresu (výchozí podle rychlosti);
                                   průběh na standardní chybový výstup, Ctrl+C zastaví
+  serve [--listen ADRESA:PORT] [--modules SEZNAM] [--read-only] [--allow-config]
+        [--max-clients N]         moduly linky jako server Modbus TCP (výchozí
+                                  127.0.0.1:1502, jednotka = adresa modulu, SEZNAM
+                                  například 1,3-5; --allow-config dovolí zápis
+                                  konfiguračních registrů); SIGTERM nebo Ctrl+C dokončí
+                                  transakci a skončí s kódem 0 (docs/gateway.md)
 
 Připojení (bez nich platí připojení ze souboru nastavení programu W_dx610, hledaného
 stejně jako program; uvedené volby se kladou přes ně):
@@ -89,6 +95,7 @@ Příklady:
   dx61x --com 7 --json counters
   dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
   dx61x --com 7 --modbus scan --speeds all --parities all --json
+  dx61x --lan 127.0.0.1:47610 serve --modules 1-4
 )";
 
 } // namespace dx::cli

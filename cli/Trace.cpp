@@ -56,8 +56,10 @@ void Print(const TransactionRecord& r, void* context) {
     } else {
         reply = "-";
     }
-    std::fprintf(stream, "%s.%03u  -> %s  <- %s  status %u  %.3f ms\n", clock,
-                 static_cast<unsigned>(r.wallMs % 1000),
+    // A gateway names the client each transaction was run for.
+    const std::string origin = r.origin[0] ? std::string("[") + r.origin.data() + "]  " : "";
+    std::fprintf(stream, "%s.%03u  %s-> %s  <- %s  status %u  %.3f ms\n", clock,
+                 static_cast<unsigned>(r.wallMs % 1000), origin.c_str(),
                  Words(r.requestWords.data(), r.requestWordCount).c_str(), reply.c_str(),
                  static_cast<unsigned>(r.statusWord), r.roundTripUs / 1000.0);
     if (sink->level >= 2) PrintWire(stream, r.wire);

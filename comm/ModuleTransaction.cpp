@@ -97,6 +97,7 @@ void ModuleTransaction(unsigned kind, uint32_t handle, TTransaction& t, TWordBuf
     if (observed) {
         record.wallMs = WallMilliseconds();
         record.kind = kind;
+        StampTransactionOrigin(record);
         record.request = t;
         record.requestWordCount =
             (info && info->protocol == Protocol::Modbus) ? request.size() : frame.size();

@@ -1,6 +1,7 @@
 #include "TransactionObserver.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace dx {
@@ -12,6 +13,7 @@ std::atomic<bool> gObserved{false};
 std::mutex gObserverMutex;
 TransactionObserverFn gObserver = nullptr;
 void* gContext = nullptr;
+thread_local std::array<char, TransactionRecord::kMaxOrigin> tOrigin{};
 
 } // namespace
 
@@ -20,6 +22,15 @@ void SetTransactionObserver(TransactionObserverFn fn, void* context) {
     gObserver = fn;
     gContext = context;
     gObserved.store(fn != nullptr, std::memory_order_release);
+}
+
+void SetTransactionOrigin(const char* origin) {
+    tOrigin.fill('\0');
+    if (origin) std::strncpy(tOrigin.data(), origin, tOrigin.size() - 1);
+}
+
+void StampTransactionOrigin(TransactionRecord& record) {
+    record.origin = tOrigin;
 }
 
 bool TransactionObserved() {

@@ -57,6 +57,10 @@ struct TransactionRecord {
     uint32_t line = 0;        // the line as used: see LineLabelText (0: not known)
     int64_t gapUs = -1;       // the traffic log's: since the previous one ended (-1: none)
     WireBytes wire;
+    // Who asked for the transaction, as SetTransactionOrigin named it on the thread that
+    // ran it (a gateway's client: "127.0.0.1:40312 unit 5"); empty when nobody did.
+    static constexpr size_t kMaxOrigin = 48;
+    std::array<char, kMaxOrigin> origin{};
 };
 
 // Called on the thread that ran the transaction, after it ended. Must not call
@@ -69,6 +73,12 @@ void SetTransactionObserver(TransactionObserverFn fn, void* context);
 
 // True while an observer is set.
 bool TransactionObserved();
+
+// Names who asks for the transactions this thread runs from now on (cut to fit the
+// record; nullptr or "" for nobody). Only observed transactions carry it.
+void SetTransactionOrigin(const char* origin);
+// For ModuleTransaction: copies the thread's origin into the record.
+void StampTransactionOrigin(TransactionRecord& record);
 
 // For ModuleTransaction: hands the record to the observer, if any.
 void NotifyTransactionObserver(const TransactionRecord& record);

@@ -10,6 +10,10 @@ packages=(
   libcli11-dev nlohmann-json3-dev libudev-dev qt6-translations-l10n
   lintian help2man bash-completion
   qt6-svg-dev libxcb1-dev xvfb
+  libmodbus-dev
+  # dx61x serve's tests: Modbus TCP clients written elsewhere (pymodbus needs
+  # serial-asyncio to import, which Debian only recommends)
+  mbpoll python3-pymodbus python3-serial-asyncio
 )
 missing=()
 for p in "${packages[@]}"; do

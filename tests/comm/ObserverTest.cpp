@@ -1,4 +1,6 @@
 // The one transaction observer: what it is handed, and that it changes nothing.
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "DriverApi.h"
@@ -103,6 +105,31 @@ TEST_F(Observer, ALibraryWithoutTheTraceEntryWorksAsBeforeAndNamesItsLine) {
     EXPECT_GT(seen[0].startUs, 0);
     EXPECT_EQ(dx::LineLabelText(seen[0].line), "Modbus COM8 9600 8E1");
     dx::ReleaseDriver(dx::ikSerialModbus, handle);
+}
+
+} // namespace
+
+namespace {
+
+// A gateway names the client each transaction runs for; the name belongs to the thread
+// that set it, is cut to fit, and goes when it is taken back.
+TEST_F(Observer, CarriesTheOriginItsThreadNamed) {
+    ASSERT_EQ(dx::BindDriver(dx::ikSerial, handle, {}), 0u);
+    Watch();
+    dx::SetTransactionOrigin("127.0.0.1:40312 unit 5");
+    Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}});
+    std::thread other([this] { Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}}); });
+    other.join();
+    dx::SetTransactionOrigin(std::string(100, 'x').c_str());
+    Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}});
+    dx::SetTransactionOrigin(nullptr);
+    Run(dx::ikSerial, {0, 0, 0, {1, 2, 3, 4}});
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_STREQ(seen[0].origin.data(), "127.0.0.1:40312 unit 5");
+    EXPECT_STREQ(seen[1].origin.data(), "");
+    EXPECT_EQ(std::string(seen[2].origin.data()),
+              std::string(TransactionRecord::kMaxOrigin - 1, 'x'));
+    EXPECT_STREQ(seen[3].origin.data(), "");
 }
 
 } // namespace
