@@ -74,17 +74,36 @@ std::string ArgumentsNamed(const CLI::App& app, const std::string& what) {
     return named;
 }
 
+// The Czech name of a positional argument as --help writes it.
+std::string PositionalName(const std::string& what) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"n", "N"},           {"action", "AKCE"},   {"file", "SOUBOR"}, {"value", "HODNOTA"},
+        {"bits", "BITY"},     {"pairs", "KLÍČ=HODNOTA"}, {"words", "PŘÍKAZ OBJEKT"}};
+    const std::string first = what.substr(0, what.find_first_of(" :"));
+    for (const auto& [english, czech] : kNames)
+        if (first == english) return czech;
+    return {};
+}
+
 // CLI11's messages, in Czech: its English never reaches the user.
 std::string UsageMessage(const CLI::App& app, const CLI::ParseError& e) {
-    const std::string name = e.get_name();
-    const std::string named = ArgumentsNamed(app, e.what());
+    const std::string what = e.what();
+    const std::string named = ArgumentsNamed(app, what);
     const std::string tail = named.empty() ? "" : ": " + named;
-    if (name == "ExtrasError") return "nadbytečné nebo neznámé argumenty" + tail;
-    if (name == "RequiredError") return "chybí povinný argument" + tail;
-    if (name == "ArgumentMismatch") return "chybí hodnota volby nebo je jich příliš" + tail;
-    if (name == "ConversionError" || name == "ValidationError") return "chybná hodnota" + tail;
-    if (name == "OptionNotFound") return "neznámá volba" + tail;
-    if (name == "ExcludesError" || name == "RequiresError")
+    if (dynamic_cast<const CLI::ExtrasError*>(&e))
+        return "nadbytečné nebo neznámé argumenty" + tail;
+    if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+        const std::string name = PositionalName(what);
+        return "chybí povinný argument" + (name.empty() ? tail : " " + name);
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        const std::string name = PositionalName(what);
+        return "nesprávný počet hodnot" + (name.empty() ? tail : " " + name);
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&e) || dynamic_cast<const CLI::ValidationError*>(&e))
+        return "chybná hodnota" + tail;
+    if (dynamic_cast<const CLI::OptionNotFound*>(&e)) return "neznámá volba" + tail;
+    if (dynamic_cast<const CLI::ExcludesError*>(&e) || dynamic_cast<const CLI::RequiresError*>(&e))
         return "volby nejdou dohromady" + tail;
     return "chybné použití" + tail;
 }
@@ -456,16 +475,20 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
     // Without an interface option the line comes from the settings file whole, or not at
     // all: never the defaults' COM1.
     if (KindOptionCount(o) == 0) {
-        const std::string why = bytes.error ? "soubor nastavení " + Quoted(file.string()) +
-                                                  " neexistuje nebo nejde přečíst"
-                                            : WhyNoInterface(bytes.bytes);
+        std::error_code ec;
+        const std::string why =
+            !std::filesystem::exists(file, ec) ? "soubor nastavení " + Quoted(file.string()) +
+                                                     " neexistuje"
+            : bytes.error ? "soubor nastavení " + Quoted(file.string()) +
+                                " nelze přečíst: " + bytes.error.message()
+                          : WhyNoInterface(bytes.bytes);
         if (!why.empty()) {
             if (o.settings)
                 return "--settings: soubor " + Quoted(*o.settings) +
                        " neurčuje připojení: " + why;
             return "není zvoleno připojení: zadejte --lan, --com, --device, --usb, --pci, "
                    "--isa nebo --pciu, nebo --settings SOUBOR (" +
-                   Printable(why) + ")";
+                   why + ")";
         }
     }
     if (!bytes.error) LoadSettingsText(&data, bytes.bytes);

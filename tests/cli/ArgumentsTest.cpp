@@ -17,7 +17,9 @@ struct ValueCase {
 const ValueCase kValues[] = {
     {"address", "0", "0"},
     {"address", "255", "255"},
-    {"address", "0x10", "16"},
+    {"address", "0x10", nullptr}, // decimal only, as the dialogs and the file take it
+    {"address", "$10", nullptr},
+    {"speed", "0x2580", nullptr},
     {"address", "256", nullptr},
     {"address", "-1", nullptr},
     {"address", "", nullptr},
