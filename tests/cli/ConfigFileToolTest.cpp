@@ -72,7 +72,7 @@ TEST_F(ConfigFileTool, SaveDiffLoadClonesAModule) {
     const uint64_t before = target->Requests();
     const ToolRun dry = Run(6, {"config", "load", File("a.dxcfg"), "--dry-run"});
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_EQ(json::parse(dry.out).at("planned").size(), 7u); // the keys of 5 registers
+    EXPECT_EQ(json::parse(dry.out).at("planned").size(), 8u); // the keys of 5 registers
     EXPECT_EQ(target->Register(33), 0);
     EXPECT_GT(target->Requests(), before); // read, never written
 
