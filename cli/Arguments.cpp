@@ -8,12 +8,12 @@
 
 #include "AtomicFile.h"
 #include "ComPortMap.h"
-#include "InterfaceKind.h"
 #include "CommandCodes.h"
+#include "Cp1250.h"
 #include "Dekl.h"
 #include "HelpText.h"
-#include "Cp1250.h"
 #include "IniDocument.h"
+#include "InterfaceKind.h"
 #include "LineSettings.h"
 #include "ProgramFolder.h"
 #include "ProgramVersion.h"
@@ -76,9 +76,13 @@ std::string ArgumentsNamed(const CLI::App& app, const std::string& what) {
 
 // The Czech name of a positional argument as --help writes it.
 std::string PositionalName(const std::string& what) {
-    static const std::pair<const char*, const char*> kNames[] = {
-        {"n", "N"},           {"action", "AKCE"},   {"file", "SOUBOR"}, {"value", "HODNOTA"},
-        {"bits", "BITY"},     {"pairs", "KLÍČ=HODNOTA"}, {"words", "PŘÍKAZ OBJEKT"}};
+    static const std::pair<const char*, const char*> kNames[] = {{"n", "N"},
+                                                                 {"action", "AKCE"},
+                                                                 {"file", "SOUBOR"},
+                                                                 {"value", "HODNOTA"},
+                                                                 {"bits", "BITY"},
+                                                                 {"pairs", "KLÍČ=HODNOTA"},
+                                                                 {"words", "PŘÍKAZ OBJEKT"}};
     const std::string first = what.substr(0, what.find_first_of(" :"));
     for (const auto& [english, czech] : kNames)
         if (first == english) return czech;
@@ -100,7 +104,8 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& e) {
         const std::string name = PositionalName(what);
         return "nesprávný počet hodnot" + (name.empty() ? tail : " " + name);
     }
-    if (dynamic_cast<const CLI::ConversionError*>(&e) || dynamic_cast<const CLI::ValidationError*>(&e))
+    if (dynamic_cast<const CLI::ConversionError*>(&e) ||
+        dynamic_cast<const CLI::ValidationError*>(&e))
         return "chybná hodnota" + tail;
     if (dynamic_cast<const CLI::OptionNotFound*>(&e)) return "neznámá volba" + tail;
     if (dynamic_cast<const CLI::ExcludesError*>(&e) || dynamic_cast<const CLI::RequiresError*>(&e))
@@ -300,8 +305,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         const std::vector<std::string> left = app.remaining();
         std::string message;
         if (std::string(e.get_name()) == "RequiredError" && app.get_subcommands().empty())
-            message = (left.empty() ? "chybí příkaz"
-                                    : "neznámý příkaz " + Quoted(left.front())) +
+            message = (left.empty() ? "chybí příkaz" : "neznámý příkaz " + Quoted(left.front())) +
                       " (identify, config, inputs, outputs, counters, counter, status, "
                       "restart, raw, scan)";
         else
@@ -331,8 +335,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
                                                : ConfigFileAction::Load;
             fileRequest.json = inv.json;
             fileRequest.note = LocaleToUtf8(fileRequest.note);
-            if (fileRequest.action == ConfigFileAction::Save && fileRequest.path == "-" &&
-                inv.json)
+            if (fileRequest.action == ConfigFileAction::Save && fileRequest.path == "-" && inv.json)
                 Refuse("config save -: soubor na standardní výstup nejde spojit s --json "
                        "(oba by šly na standardní výstup)");
             if (std::string why = CheckConfigFile(fileRequest); !why.empty())
@@ -438,8 +441,7 @@ std::string WhyNoInterface(const std::string& bytes) {
     if (kind) {
         for (unsigned k = 0; k < kInterfaceKindCount; ++k)
             if (*kind == KindSettingsName(k)) return {};
-        return "hodnota " + Quoted(Cp1250ToUtf8(*kind)) +
-               " klíče „Rozhraní“ není známé rozhraní";
+        return "hodnota " + Quoted(Cp1250ToUtf8(*kind)) + " klíče „Rozhraní“ není známé rozhraní";
     }
     std::string why = "chybí klíč „Rozhraní“ v oddílu „Připojení“";
     // The program writes the file in Windows-1250; the same names in UTF-8 do not match.
@@ -476,16 +478,14 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
     // all: never the defaults' COM1.
     if (KindOptionCount(o) == 0) {
         std::error_code ec;
-        const std::string why =
-            !std::filesystem::exists(file, ec) ? "soubor nastavení " + Quoted(file.string()) +
-                                                     " neexistuje"
-            : bytes.error ? "soubor nastavení " + Quoted(file.string()) +
-                                " nelze přečíst: " + bytes.error.message()
-                          : WhyNoInterface(bytes.bytes);
+        const std::string why = !std::filesystem::exists(file, ec)
+                                    ? "soubor nastavení " + Quoted(file.string()) + " neexistuje"
+                                : bytes.error ? "soubor nastavení " + Quoted(file.string()) +
+                                                    " nelze přečíst: " + bytes.error.message()
+                                              : WhyNoInterface(bytes.bytes);
         if (!why.empty()) {
             if (o.settings)
-                return "--settings: soubor " + Quoted(*o.settings) +
-                       " neurčuje připojení: " + why;
+                return "--settings: soubor " + Quoted(*o.settings) + " neurčuje připojení: " + why;
             return "není zvoleno připojení: zadejte --lan, --com, --device, --usb, --pci, "
                    "--isa nebo --pciu, nebo --settings SOUBOR (" +
                    why + ")";

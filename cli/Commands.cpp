@@ -22,7 +22,6 @@
 namespace dx::cli {
 namespace {
 
-
 // Texts the program's dialogs show, without their leading blank.
 constexpr const char* kInitFailedPrefix = "Chyba inicializace připojení - ";
 constexpr const char* kWriteDoneText = "Konfigurace zapsána.";
@@ -42,11 +41,11 @@ void Wait(std::chrono::milliseconds interval) {
         const auto left = end - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return;
         pollfd out{STDOUT_FILENO, 0, 0};
-        const auto step = std::min<std::chrono::steady_clock::duration>(
-            left, std::chrono::milliseconds(20));
-        if (::poll(&out, 1, static_cast<int>(
-                               std::chrono::duration_cast<std::chrono::milliseconds>(step).count())) >
-                0 &&
+        const auto step =
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20));
+        if (::poll(&out, 1,
+                   static_cast<int>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(step).count())) > 0 &&
             (out.revents & POLLERR))
             AskStop(SIGPIPE);
     }
@@ -161,8 +160,7 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
     std::vector<ops::WriteReport> reports;
     reports.reserve(groups.size());
     const auto doneText = [&] {
-        return written.empty() ? std::string("nic nezapsáno")
-                               : "zapsané skupiny: " + written;
+        return written.empty() ? std::string("nic nezapsáno") : "zapsané skupiny: " + written;
     };
     for (const ops::ConfigGroup g : groups) {
         if (StopAsked())
@@ -507,8 +505,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     int code = kExitDone;
     {
         ops::ScopedLink line;
-        if (ops::Outcome o = line.Open(spec); !o.ok())
-            return output.Failure(o, kInitFailedPrefix);
+        if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);
         code = inv.command == Command::ConfigFile
                    ? RunConfigFile(inv.configFile, line.link(), output)
                    : RunOn(inv, line.link(), output);

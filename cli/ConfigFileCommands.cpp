@@ -96,10 +96,8 @@ int Save(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     if (ec)
         return output.Fail(kExitModuleError, ErrorSource::File,
                            "soubor " + r.path + " nelze zapsat: " + ec.message());
-    const json doc = {{"file", r.path},
-                      {"model", file.model},
-                      {"firmware", file.firmware},
-                      {"date", file.date}};
+    const json doc = {
+        {"file", r.path}, {"model", file.model}, {"firmware", file.firmware}, {"date", file.date}};
     // The file itself went to standard output: the message goes to standard error.
     if (r.path == "-") {
         output.err() << "Konfigurace modulu " << Printable(id.name)
@@ -162,8 +160,8 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     for (const ops::KeyDifference& d : ops::CompareKeys(config, r.file->config))
         if (std::find(regs.begin(), regs.end(), d.reg) != regs.end()) {
             planned.push_back(DifferenceJson(d));
-            plan += (d.key ? d.key->name : d.label) + ": " + d.moduleText + " -> " + d.fileText +
-                    "\n";
+            plan +=
+                (d.key ? d.key->name : d.label) + ": " + d.moduleText + " -> " + d.fileText + "\n";
         }
     json doc = head;
     if (regs.empty()) {
@@ -195,7 +193,8 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
         lines += l + "\n";
     const ops::RegisterResult* problem = report.firstProblem();
     if (problem) output.Lines(lines);
-    if (report.stopped || (StopAsked() && problem && problem->state == ops::WriteState::NotWritten)) {
+    if (report.stopped ||
+        (StopAsked() && problem && problem->state == ops::WriteState::NotWritten)) {
         size_t done = 0;
         for (const ops::RegisterResult& one : report.registers)
             done += one.state == ops::WriteState::Verified;
@@ -223,7 +222,8 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
 // The bytes of a stream (standard input, a pipe, a process substitution), up to the cap.
 ops::ConfigFileParse ReadStream(const std::string& path) {
     ops::ConfigFileParse refused;
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         refused.error.message = "Soubor " + path + " nelze přečíst: " +
                                 std::error_code(errno, std::generic_category()).message() + ".";
@@ -236,8 +236,7 @@ ops::ConfigFileParse ReadStream(const std::string& path) {
         if (n < 0 && errno == EINTR && !StopAsked()) continue;
         if (n < 0) {
             refused.error.message = "Soubor " + path + " nelze přečíst: " +
-                                    std::error_code(errno, std::generic_category()).message() +
-                                    ".";
+                                    std::error_code(errno, std::generic_category()).message() + ".";
             break;
         }
         if (n == 0) break;

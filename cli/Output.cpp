@@ -64,7 +64,8 @@ int Output::Failure(const ops::Outcome& o, const std::string& prefix, const json
 int Output::Fail(int exitCode, ErrorSource source, const std::string& text, const json& more,
                  int code) {
     json doc = {
-        {"error", {{"code", code < 0 ? exitCode : code}, {"source", SourceName(source)}, {"text", text}}}};
+        {"error",
+         {{"code", code < 0 ? exitCode : code}, {"source", SourceName(source)}, {"text", text}}}};
     if (more.is_object())
         for (const auto& [key, value] : more.items()) {
             if (key == "error")
@@ -78,8 +79,8 @@ int Output::Fail(int exitCode, ErrorSource source, const std::string& text, cons
 }
 
 int Output::Stopped(int signal, const std::string& done, const json& more) {
-    const std::string text = "přerušeno signálem " + SignalName(signal) +
-                             (done.empty() ? "" : "; " + done);
+    const std::string text =
+        "přerušeno signálem " + SignalName(signal) + (done.empty() ? "" : "; " + done);
     return Fail(kExitSignal + signal, ErrorSource::Signal, text, more, kExitSignal + signal);
 }
 

@@ -37,6 +37,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // A named pipe or device would be read as a stream and could wait forever: the
+    // parser is fuzzed on everything else.
+    for (const char* special : {"/dev/", "/proc/", "/sys/", "/run/"})
+        if (bytes.find(special) != std::string::npos) return 0;
 
     std::vector<std::string> words{"dx61x"};
     std::string word;

@@ -618,8 +618,7 @@ std::string ApplyFileValue(TModuleConfig& config, const FileKey& key, std::strin
     } else {
         const auto mask = static_cast<uint8_t>(1u << key.bit);
         const uint8_t old = RegisterValue(config, key.reg);
-        StoreRegister(config, key.reg,
-                      static_cast<uint8_t>(*v ? (old | mask) : (old & ~mask)));
+        StoreRegister(config, key.reg, static_cast<uint8_t>(*v ? (old | mask) : (old & ~mask)));
     }
     return {};
 }

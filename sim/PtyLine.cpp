@@ -3,12 +3,12 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
-#include <stdlib.h>
 #include <system_error>
 #include <termios.h>
+#include <unistd.h>
 
 namespace dxsim {
 
@@ -43,8 +43,8 @@ PtyLine::PtyLine() {
     if (::tcsetattr(device_.Get(), TCSANOW, &t) != 0) Fail("tcsetattr");
     // Watched only after our own open: every close reported is a program's.
     closes_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (closes_.Valid() && ::inotify_add_watch(closes_.Get(), path_.c_str(),
-                                               IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+    if (closes_.Valid() &&
+        ::inotify_add_watch(closes_.Get(), path_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
         closes_ = UniqueFd();
 }
 

@@ -79,8 +79,10 @@ TEST(SafeText, ControlCharactersAndBadBytesNeverReachATerminalOrBreakJson) {
         {"Připojen modul", "Připojen modul"},
         {"\x1B[2JDX-612", "\\x1B[2JDX-612"},
         {"a\tb\rc\x7F", "a\\x09b\\x0Dc\\x7F"},
-        {"k\xF8\xED\x64", "k\\xF8\\xEDd"},       // ISO-8859-2, not UTF-8
-        {"\xC2\x9B" "1m", "\\xC2\\x9B1m"},         // C1 control CSI in UTF-8
+        {"k\xF8\xED\x64", "k\\xF8\\xEDd"}, // ISO-8859-2, not UTF-8
+        {"\xC2\x9B"
+         "1m",
+         "\\xC2\\x9B1m"}, // C1 control CSI in UTF-8
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dx::cli::Printable(c.in), c.printed) << c.in;

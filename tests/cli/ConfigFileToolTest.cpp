@@ -59,15 +59,16 @@ TEST_F(ConfigFileTool, SaveDiffLoadClonesAModule) {
     std::vector<std::string> keys;
     const json differences = json::parse(diff.out).at("differences");
     for (const json& row : differences) {
-        if (changed.empty() || changed.back() != row.at("register")) changed.push_back(row.at("register"));
+        if (changed.empty() || changed.back() != row.at("register"))
+            changed.push_back(row.at("register"));
         keys.push_back(row.at("key"));
     }
     EXPECT_EQ(changed, (std::vector<int>{63, 62, 33, 36, 34, 32, 52})) << diff.out;
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "communication.address", "communication.speed", "input-negation.DIN0",
-                        "input-negation.DIN2", "input-negation.reg36", "output-negation.DOUT1",
-                        "output-negation.DOUT3", "power-on-state.DOUT0", "power-on-state.DOUT1",
-                        "validity.period"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"communication.address", "communication.speed",
+                                              "input-negation.DIN0", "input-negation.DIN2",
+                                              "input-negation.reg36", "output-negation.DOUT1",
+                                              "output-negation.DOUT3", "power-on-state.DOUT0",
+                                              "power-on-state.DOUT1", "validity.period"}));
 
     const uint64_t before = target->Requests();
     const ToolRun dry = Run(6, {"config", "load", File("a.dxcfg"), "--dry-run"});

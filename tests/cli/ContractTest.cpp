@@ -37,8 +37,9 @@ class Contract : public ::testing::Test {
     }
 
     std::vector<std::string> Line(bool asJson = true) const {
-        std::vector<std::string> a = {"--settings", (dir / "empty.ini").string(), "--lan", lan,
-                                      "--address", "5", "--timeout", "300"};
+        std::vector<std::string> a = {
+            "--settings", (dir / "empty.ini").string(), "--lan", lan, "--address", "5", "--timeout",
+            "300"};
         if (asJson) a.push_back("--json");
         return a;
     }
@@ -107,8 +108,8 @@ TEST_F(Contract, VerboseAndFailuresNameTheLine) {
     EXPECT_EQ(v.err.rfind("dx61x: linka DX-1738 " + lan + ", adresa 5, čas na odpověď 300 ms\n", 0),
               0u)
         << v.err;
-    const ToolRun silent = RunTool({"--settings", File("empty.ini"), "--lan", lan, "--address",
-                                    "9", "--timeout", "50", "identify"});
+    const ToolRun silent = RunTool({"--settings", File("empty.ini"), "--lan", lan, "--address", "9",
+                                    "--timeout", "50", "identify"});
     EXPECT_EQ(silent.exitCode, 1);
     EXPECT_NE(silent.err.find("linka DX-1738 " + lan + ", adresa 9"), std::string::npos)
         << silent.err;
@@ -198,15 +199,15 @@ TEST_F(Contract, DiffTellsByItsExitCodeAndPipesWork) {
     EXPECT_EQ(Run({"config", "save", "-"}).exitCode, 2); // the file and JSON on one stream
 
     module->SetRegister(33, 0x00);
-    const ToolRun differs =
-        Shell("cat '" + File("m.dxcfg") + "' | $DX $LINE --json config diff -");
+    const ToolRun differs = Shell("cat '" + File("m.dxcfg") + "' | $DX $LINE --json config diff -");
     EXPECT_EQ(differs.exitCode, 4) << differs.err;
     EXPECT_EQ(json::parse(differs.out).at("differences").size(), 2u); // DIN0 and DIN2
 
     const ToolRun load = Shell("$DX $LINE config load - < '" + File("m.dxcfg") + "'");
     EXPECT_EQ(load.exitCode, 0) << load.err;
     EXPECT_EQ(module->Register(33), 0x05);
-    const ToolRun huge = Shell("head -c 2000000 /dev/zero | tr '\\0' '#' | $DX $LINE config diff -");
+    const ToolRun huge =
+        Shell("head -c 2000000 /dev/zero | tr '\\0' '#' | $DX $LINE config diff -");
     EXPECT_EQ(huge.exitCode, 2);
     (void)text;
 }
@@ -231,13 +232,18 @@ TEST_F(Contract, NamesAndNotesThatAreNotUtf8GiveValidJson) {
 
 TEST_F(Contract, UsageIsRefusedInCzechAndNumbersAreDecimal) {
     const std::vector<std::vector<std::string>> bad = {
-        {"identify", "navic"},     {"--bogus", "identify"},
-        {"counter"},               {"counter", "1"},
-        {"config", "save"},        {"raw", "1", "2", "3", "4", "5", "6", "7", "8"},
-        {"outputs", "0101", "1"},  {"--address", "0x10", "identify"},
+        {"identify", "navic"},
+        {"--bogus", "identify"},
+        {"counter"},
+        {"counter", "1"},
+        {"config", "save"},
+        {"raw", "1", "2", "3", "4", "5", "6", "7", "8"},
+        {"outputs", "0101", "1"},
+        {"--address", "0x10", "identify"},
         {"--timeout", "0x64", "identify"},
         {"counter", "0", "preset", "0x10"},
-        {"raw", "0x10", "0"},      {"config", "set", "address=0x05"},
+        {"raw", "0x10", "0"},
+        {"config", "set", "address=0x05"},
         {"config", "set", "communication.address=$5"},
     };
     for (const std::vector<std::string>& args : bad) {
@@ -337,7 +343,8 @@ class Signals : public Contract {
         bus.LinkComPort(kCom);
         if (::geteuid() == 0) {
             // The user reaches the pseudo-terminal and the COM link.
-            if (::chown(device.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot chown " << device;
+            if (::chown(device.c_str(), 65534, 65534) != 0)
+                GTEST_SKIP() << "cannot chown " << device;
             // The test's own folder: the user writes a file into it too.
             ::chmod(dir.path().c_str(), 0777);
         }
@@ -363,8 +370,8 @@ TEST_F(Signals, EverySignalGivesTheLineBack) {
         int signal; // 0: the reader of standard output goes away
         int exitCode;
     };
-    const Case cases[] = {{SIGINT, 0},      {SIGTERM, 0}, {SIGHUP, 128 + SIGHUP},
-                          {0, 128 + SIGPIPE}, {SIGKILL, -1}};
+    const Case cases[] = {
+        {SIGINT, 0}, {SIGTERM, 0}, {SIGHUP, 128 + SIGHUP}, {0, 128 + SIGPIPE}, {SIGKILL, -1}};
     for (const Case& c : cases) {
         ToolProcess watch(program, Args({"counters", "--watch"}));
         ASSERT_NE(watch.NextLine(), "") << c.signal;
