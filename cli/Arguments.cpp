@@ -6,13 +6,18 @@
 #include <ostream>
 #include <sys/stat.h>
 
+#include "AtomicFile.h"
 #include "ComPortMap.h"
 #include "CommandCodes.h"
+#include "Cp1250.h"
 #include "Dekl.h"
 #include "HelpText.h"
-#include "IniInteger.h"
+#include "IniDocument.h"
+#include "InterfaceKind.h"
 #include "LineSettings.h"
+#include "ProgramFolder.h"
 #include "ProgramVersion.h"
+#include "SafeText.h"
 
 namespace dx::cli {
 namespace {
@@ -21,15 +26,16 @@ constexpr unsigned kMaxComPort = 255;
 constexpr int64_t kMinWatchMs = 10;
 constexpr int64_t kMaxWatchMs = 3'600'000;
 
+// A value the user gave, quoted; control characters escaped.
 std::string Quoted(std::string_view text) {
-    return "„" + std::string(text) + "“";
+    return "„" + Printable(text) + "“";
 }
 
-// A whole number within [low, high], or nullopt.
+// A plain decimal number within [low, high], or nullopt.
 std::optional<int64_t> NumberIn(std::string_view text, int64_t low, int64_t high) {
-    const auto value = ParseInteger64(text);
-    if (!value || *value < low || *value > high) return std::nullopt;
-    return value;
+    const auto value = ops::ParseDecimal(text, static_cast<uint64_t>(high));
+    if (!value || static_cast<int64_t>(*value) < low) return std::nullopt;
+    return static_cast<int64_t>(*value);
 }
 
 // The first message that refuses the arguments.
@@ -46,32 +52,78 @@ std::optional<std::string> Given(const CLI::Option* option, const std::string& v
     return value;
 }
 
-// CLI11's own messages, for the cases a person meets, in Czech.
-std::string UsageMessage(const CLI::ParseError& e) {
-    const std::string name = e.get_name();
+// The words of the command line CLI11 names in its message: the quoted or the
+// dashed ones, or what was left over.
+std::string ArgumentsNamed(const CLI::App& app, const std::string& what) {
+    std::string named;
+    for (const std::string& left : app.remaining())
+        named += (named.empty() ? "" : " ") + Quoted(left);
+    if (!named.empty()) return named;
+    size_t pos = 0;
+    while ((pos = what.find_first_of("-", pos)) != std::string::npos) {
+        if (pos > 0 && what[pos - 1] != ' ') {
+            ++pos;
+            continue;
+        }
+        const size_t end = what.find_first_of(" :,)", pos);
+        named += (named.empty() ? "" : " ") +
+                 Quoted(what.substr(pos, end == std::string::npos ? end : end - pos));
+        if (end == std::string::npos) break;
+        pos = end;
+    }
+    return named;
+}
+
+// The Czech name of a positional argument as --help writes it.
+std::string PositionalName(const std::string& what) {
+    static const std::pair<const char*, const char*> kNames[] = {{"n", "N"},
+                                                                 {"action", "AKCE"},
+                                                                 {"file", "SOUBOR"},
+                                                                 {"value", "HODNOTA"},
+                                                                 {"bits", "BITY"},
+                                                                 {"pairs", "KLÍČ=HODNOTA"},
+                                                                 {"words", "PŘÍKAZ OBJEKT"}};
+    const std::string first = what.substr(0, what.find_first_of(" :"));
+    for (const auto& [english, czech] : kNames)
+        if (first == english) return czech;
+    return {};
+}
+
+// CLI11's messages, in Czech: its English never reaches the user.
+std::string UsageMessage(const CLI::App& app, const CLI::ParseError& e) {
     const std::string what = e.what();
-    if (name == "ExtrasError") return "nadbytečné argumenty (" + what + ")";
-    if (name == "RequiredError") return "chybí příkaz nebo povinný argument (" + what + ")";
-    if (name == "ArgumentMismatch") return "nesprávný počet hodnot (" + what + ")";
-    return "chybné použití (" + what + ")";
+    const std::string named = ArgumentsNamed(app, what);
+    const std::string tail = named.empty() ? "" : ": " + named;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e))
+        return "nadbytečné nebo neznámé argumenty" + tail;
+    if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+        const std::string name = PositionalName(what);
+        return "chybí povinný argument" + (name.empty() ? tail : " " + name);
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        const std::string name = PositionalName(what);
+        return "nesprávný počet hodnot" + (name.empty() ? tail : " " + name);
+    }
+    if (dynamic_cast<const CLI::ConversionError*>(&e) ||
+        dynamic_cast<const CLI::ValidationError*>(&e))
+        return "chybná hodnota" + tail;
+    if (dynamic_cast<const CLI::OptionNotFound*>(&e)) return "neznámá volba" + tail;
+    if (dynamic_cast<const CLI::ExcludesError*>(&e) || dynamic_cast<const CLI::RequiresError*>(&e))
+        return "volby nejdou dohromady" + tail;
+    return "chybné použití" + tail;
 }
 
 void TakeConfigSet(const std::vector<std::string>& pairs, Invocation& inv) {
     if (pairs.empty()) Refuse("config set: chybí nastavení KLÍČ=HODNOTA");
-    TModuleConfig scratch;
     for (const std::string& pair : pairs) {
-        const size_t eq = pair.find('=');
-        if (eq == std::string::npos) Refuse("config set: " + Quoted(pair) + " není KLÍČ=HODNOTA");
-        const std::string key = pair.substr(0, eq);
-        const std::string value = pair.substr(eq + 1);
-        const auto setting = ops::SettingOfKey(key);
-        if (!setting) Refuse("config set: neznámý klíč " + Quoted(key));
-        for (const auto& [earlier, text] : inv.settings)
-            if (earlier == *setting)
-                Refuse("config set: klíč " + Quoted(key) + " je uveden dvakrát");
-        if (std::string why = ops::ApplySetting(scratch, *setting, value); !why.empty())
-            Refuse("config set: " + why);
-        inv.settings.emplace_back(*setting, value);
+        ops::Assignment a;
+        if (std::string why = ops::ParseAssignment(pair, a); !why.empty())
+            Refuse("config set: " + Printable(why));
+        for (const ops::Assignment& earlier : inv.settings)
+            if (earlier.reg() == a.reg() && (earlier.mask() & a.mask()) != 0)
+                Refuse("config set: " + Quoted(a.name) + " a " + Quoted(earlier.name) +
+                       " nastavují totéž");
+        inv.settings.push_back(std::move(a));
     }
 }
 
@@ -90,7 +142,86 @@ uint8_t TakeByte(const std::string& name, const std::string& text) {
     return *value;
 }
 
+// The command as far as the parser got: "config load", "counter", "" before any.
+std::string ParsedCommandName(const CLI::App& app) {
+    std::string name;
+    const CLI::App* at = &app;
+    for (;;) {
+        const auto subs = at->get_subcommands();
+        if (subs.empty()) break;
+        at = subs.front();
+        name += (name.empty() ? "" : " ") + at->get_name();
+    }
+    if (name == "config") name = "config show";
+    return name;
+}
+
+bool AskedForJson(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--json") return true;
+    return false;
+}
+
+// A refused command line: the message on standard error, and with --json the document
+// that says so on standard output.
+int Usage(bool json, const std::string& command, const std::string& message, std::ostream& out,
+          std::ostream& err, bool hint) {
+    err << "dx61x: " << message << "\n";
+    if (hint) err << "Nápověda: dx61x --help\n";
+    if (json) {
+        const nlohmann::ordered_json doc = {
+            {"command", command},
+            {"ok", false},
+            {"line", nullptr},
+            {"error", {{"code", kExitUsage}, {"source", "usage"}, {"text", message}}}};
+        out << JsonLine(doc) << std::endl;
+    }
+    return kExitUsage;
+}
+
 } // namespace
+
+std::string CommandName(const Invocation& inv) {
+    switch (inv.command) {
+    case Command::Identify:
+        return "identify";
+    case Command::ConfigShow:
+        return "config show";
+    case Command::ConfigSet:
+        return "config set";
+    case Command::Inputs:
+        return "inputs";
+    case Command::Outputs:
+        return "outputs";
+    case Command::Counters:
+        return "counters";
+    case Command::Counter:
+        return "counter";
+    case Command::Status:
+        return "status";
+    case Command::StatusClear:
+        return "status clear";
+    case Command::Restart:
+        return "restart";
+    case Command::Raw:
+        return "raw";
+    case Command::ConfigFile:
+        switch (inv.configFile.action) {
+        case ConfigFileAction::Save:
+            return "config save";
+        case ConfigFileAction::Diff:
+            return "config diff";
+        case ConfigFileAction::Load:
+            return "config load";
+        }
+        break;
+    case Command::Scan:
+        return "scan";
+    case Command::Serve:
+        return "serve";
+    }
+    return "";
+}
 
 Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"dx61x", "dx61x"};
@@ -175,15 +306,14 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         return kExitDone;
     } catch (const CLI::ParseError& e) {
         const std::vector<std::string> left = app.remaining();
+        std::string message;
         if (std::string(e.get_name()) == "RequiredError" && app.get_subcommands().empty())
-            err << "dx61x: "
-                << (left.empty() ? "chybí příkaz" : "neznámý příkaz " + Quoted(left.front()))
-                << " (identify, config, inputs, outputs, counters, counter, status, restart, "
-                   "raw, scan, serve)";
+            message = (left.empty() ? "chybí příkaz" : "neznámý příkaz " + Quoted(left.front())) +
+                      " (identify, config, inputs, outputs, counters, counter, status, "
+                      "restart, raw, scan, serve)";
         else
-            err << "dx61x: " << UsageMessage(e);
-        err << "\nNápověda: dx61x --help\n";
-        return kExitUsage;
+            message = UsageMessage(app, e);
+        return Usage(AskedForJson(argc, argv), ParsedCommandName(app), message, out, err, true);
     }
 
     ConnectionOptions& c = inv.connection;
@@ -207,7 +337,12 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
                                  : *configDiff ? ConfigFileAction::Diff
                                                : ConfigFileAction::Load;
             fileRequest.json = inv.json;
-            if (std::string why = CheckConfigFile(fileRequest); !why.empty()) Refuse(why);
+            fileRequest.note = LocaleToUtf8(fileRequest.note);
+            if (fileRequest.action == ConfigFileAction::Save && fileRequest.path == "-" && inv.json)
+                Refuse("config save -: soubor na standardní výstup nejde spojit s --json "
+                       "(oba by šly na standardní výstup)");
+            if (std::string why = CheckConfigFile(fileRequest); !why.empty())
+                Refuse(Printable(why));
             inv.configFile = std::move(fileRequest);
         } else if (*config) {
             inv.command = *configSet ? Command::ConfigSet : Command::ConfigShow;
@@ -280,8 +415,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         if (inv.command == Command::Scan)
             if (std::string why = CheckScanArguments(inv.scan, spec); !why.empty()) Refuse(why);
     } catch (const Refusal& r) {
-        err << "dx61x: " << r.message << "\n";
-        return kExitUsage;
+        return Usage(inv.json, ParsedCommandName(app), r.message, out, err, false);
     }
     return inv;
 }
@@ -306,6 +440,22 @@ std::optional<unsigned> ComPortOfDevice(const std::string& device) {
     return std::nullopt;
 }
 
+// Why the bytes of a settings file name no interface, empty when they name one.
+std::string WhyNoInterface(const std::string& bytes) {
+    const IniDocument ini = IniDocument::Parse(bytes);
+    const auto kind = ini.Get(Utf8ToCp1250("Připojení"), Utf8ToCp1250("Rozhraní"));
+    if (kind) {
+        for (unsigned k = 0; k < kInterfaceKindCount; ++k)
+            if (*kind == KindSettingsName(k)) return {};
+        return "hodnota " + Quoted(Cp1250ToUtf8(*kind)) + " klíče „Rozhraní“ není známé rozhraní";
+    }
+    std::string why = "chybí klíč „Rozhraní“ v oddílu „Připojení“";
+    // The program writes the file in Windows-1250; the same names in UTF-8 do not match.
+    if (bytes.find("\xC5\x99") != std::string::npos || bytes.find("\xC3\xAD") != std::string::npos)
+        why += " (soubor je zřejmě v UTF-8, program ho píše v kódování Windows-1250)";
+    return why;
+}
+
 unsigned KindOptionCount(const ConnectionOptions& o) {
     return unsigned{o.lan.has_value()} + o.com.has_value() + o.device.has_value() + o.usb + o.pci +
            o.isa.has_value() + o.pciu.has_value();
@@ -319,14 +469,35 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
 
     TData data;
     SetDefaults(&data);
+    const std::filesystem::path file =
+        o.settings ? std::filesystem::path(*o.settings) : SettingsFileToLoadFor(ProgramFolder());
+    const FileBytes bytes = ReadSmallFile(file);
     if (o.settings) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(*o.settings, ec))
+        if (!std::filesystem::exists(file, ec))
             return "--settings: soubor " + Quoted(*o.settings) + " neexistuje";
-        LoadSettings(&data, *o.settings);
-    } else {
-        LoadSettings(&data);
+        if (bytes.error)
+            return "--settings: soubor " + Quoted(*o.settings) +
+                   " nelze přečíst: " + bytes.error.message();
     }
+    // Without an interface option the line comes from the settings file whole, or not at
+    // all: never the defaults' COM1.
+    if (KindOptionCount(o) == 0) {
+        std::error_code ec;
+        const std::string why = !std::filesystem::exists(file, ec)
+                                    ? "soubor nastavení " + Quoted(file.string()) + " neexistuje"
+                                : bytes.error ? "soubor nastavení " + Quoted(file.string()) +
+                                                    " nelze přečíst: " + bytes.error.message()
+                                              : WhyNoInterface(bytes.bytes);
+        if (!why.empty()) {
+            if (o.settings)
+                return "--settings: soubor " + Quoted(*o.settings) + " neurčuje připojení: " + why;
+            return "není zvoleno připojení: zadejte --lan, --com, --device, --usb, --pci, "
+                   "--isa nebo --pciu, nebo --settings SOUBOR (" +
+                   why + ")";
+        }
+    }
+    if (!bytes.error) LoadSettingsText(&data, bytes.bytes);
     spec = ops::SpecOfSettings(data);
 
     if (o.lan) {
@@ -367,8 +538,15 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
     if (o.isa) {
         std::string text = *o.isa;
         if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
-        if (text.rfind("0x", 0) != 0 && text.rfind("$", 0) != 0) text = "0x" + text;
-        const auto base = NumberIn(text, 0, 0xFFF);
+        if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0)
+            text = text.substr(2);
+        else if (text.rfind("$", 0) == 0)
+            text = text.substr(1);
+        // Hexadecimal, as the connection dialog takes the base address.
+        std::optional<int64_t> base;
+        if (!text.empty() && text.size() <= 3 &&
+            text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+            base = std::stoll(text, nullptr, 16);
         if (!base) return "--isa: bázová adresa " + Quoted(*o.isa) + " není 000h až FFFh";
         spec.kind = ikIsaCard;
         spec.isaBase = static_cast<uint16_t>(*base);

@@ -25,6 +25,8 @@ enum ExitCode : int {
     kExitModuleError = 1, // the module or the driver reported an error
     kExitUsage = 2,       // wrong usage: nothing was sent
     kExitVerify = 3,      // a written register did not read back as written
+    kExitDiffers = 4,     // config diff: the module and the file differ
+    kExitSignal = 128,    // plus the signal's number: ended by SIGINT, SIGTERM, SIGHUP, SIGPIPE
 };
 
 enum class Command {
@@ -59,7 +61,7 @@ struct Invocation {
     int verbose = 0; // -v 1, -vv 2: how much of every transaction goes to standard error
     Command command = Command::Identify;
     // config set: the settings in the order given, each with its text.
-    std::vector<std::pair<ops::Setting, std::string>> settings;
+    std::vector<ops::Assignment> settings;
     // inputs, counters: the poll interval while watching.
     std::optional<std::chrono::milliseconds> watch;
     uint8_t outputs = 0;
@@ -79,6 +81,9 @@ struct Invocation {
 using Parsed = std::variant<Invocation, int>;
 
 Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The full name of the command ("config load", "counter"), as JSON documents give it.
+std::string CommandName(const Invocation& invocation);
 
 // The connection: the settings file's (found as the program finds it, or the file
 // --settings names), with the options given laid over it. Gives the message that

@@ -5,18 +5,22 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 #include "CommandCodes.h"
 #include "LineSettings.h"
+#include "LineText.h"
 #include "ModuleStatus.h"
 #include "Operations.h"
+#include "Output.h"
+#include "SafeText.h"
+#include "Signals.h"
 #include "Trace.h"
 
 namespace dx::cli {
 namespace {
-
-using json = nlohmann::ordered_json;
 
 // Texts the program's dialogs show, without their leading blank.
 constexpr const char* kInitFailedPrefix = "Chyba inicializace připojení - ";
@@ -28,29 +32,22 @@ constexpr const char* kConnectedPrefix = "Připojen modul   ";
 constexpr const char* kRestartNeededText =
     "Nové komunikační parametry platí po restartu modulu (dx61x restart).";
 
-std::atomic<bool> gInterrupted{false};
-
-extern "C" void OnInterrupt(int) {
-    gInterrupted = true;
-}
-
-// Ctrl+C (and a polite kill) end a watch between two polls.
-void CatchInterrupt() {
-    struct sigaction action {};
-    action.sa_handler = &OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
-
-// Sleeps the interval in short steps, so that Ctrl+C ends a watch at once.
+// Sleeps the interval in short steps, so that Ctrl+C ends a watch at once. A reader of
+// standard output that has gone (dx61x ... --watch | head -n 3) ends it as SIGPIPE
+// would, without waiting for the next change to write.
 void Wait(std::chrono::milliseconds interval) {
     const auto end = std::chrono::steady_clock::now() + interval;
-    while (!gInterrupted) {
+    while (!StopAsked()) {
         const auto left = end - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) return;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
+        pollfd out{STDOUT_FILENO, 0, 0};
+        const auto step =
+            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20));
+        if (::poll(&out, 1,
+                   static_cast<int>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(step).count())) > 0 &&
+            (out.revents & POLLERR))
+            AskStop(SIGPIPE);
     }
 }
 
@@ -80,86 +77,11 @@ std::string UtcTime() {
     return std::string(text) + tail;
 }
 
-const char* CommandName(Command c) {
-    switch (c) {
-    case Command::Identify:
-        return "identify";
-    case Command::ConfigShow:
-        return "config show";
-    case Command::ConfigSet:
-        return "config set";
-    case Command::Inputs:
-        return "inputs";
-    case Command::Outputs:
-        return "outputs";
-    case Command::Counters:
-        return "counters";
-    case Command::Counter:
-        return "counter";
-    case Command::Status:
-        return "status";
-    case Command::StatusClear:
-        return "status clear";
-    case Command::Restart:
-        return "restart";
-    case Command::Raw:
-        return "raw";
-    case Command::ConfigFile:
-        return "config";
-    case Command::Scan:
-        return "scan";
-    case Command::Serve:
-        return "serve";
-    }
-    return "";
+// The progress of a register read or write: a stop signal ends it before the next
+// register.
+bool GoOn(size_t, size_t) {
+    return !StopAsked();
 }
-
-json ErrorJson(const ops::Outcome& o) {
-    return {{"code", o.status}, {"text", o.text}};
-}
-
-// Where results go: one JSON document per result, or Czech text.
-class Output {
-  public:
-    Output(const Invocation& inv, std::ostream& out, std::ostream& err)
-        : inv_(inv), out_(out), err_(err) {}
-    bool jsonMode() const { return inv_.json; }
-
-    // In JSON mode, one document: the command, ok, then the fields given.
-    void Document(const json& doc, bool ok) {
-        if (!jsonMode()) return;
-        json head = {{"command", CommandName(inv_.command)}, {"ok", ok}};
-        for (const auto& [key, value] : doc.items())
-            head[key] = value;
-        out_ << head.dump() << std::endl;
-    }
-
-    // A successful result: the document, or the text.
-    void Result(const json& doc, const std::string& text) {
-        if (jsonMode())
-            Document(doc, true);
-        else
-            out_ << text << std::endl;
-    }
-
-    // A failure the module or the driver reported: exit 1.
-    int Failure(const ops::Outcome& o, const std::string& prefix = {}, json more = {}) {
-        json doc = {{"error", ErrorJson(o)}};
-        if (more.is_object()) doc.update(more);
-        Document(doc, false);
-        err_ << "dx61x: " << prefix << o.text << " (kód " << o.status << ")" << std::endl;
-        return kExitModuleError;
-    }
-
-    std::ostream& err() { return err_; }
-    // A line of text on standard output (text mode).
-    void Line(const std::string& text) { out_ << text << std::endl; }
-
-  private:
-    const Invocation& inv_;
-    std::ostream& out_;
-    std::ostream& err_;
-};
 
 // What a watch last printed: a value, or a failed poll. A failed poll is a line of its
 // own (JSON: ok false with the error), printed when the failure is new or another one;
@@ -178,10 +100,12 @@ template <typename Value> class WatchState {
         shown_ = Shown::Failure;
         failed_ = o.status;
         if (output.jsonMode())
-            output.Document({{"time", UtcTime()}, {"error", ErrorJson(o)}}, false);
+            output.Document({{"time", UtcTime()},
+                             {"error", {{"code", o.status}, {"source", "module"}, {"text", o.text}}}},
+                            false);
         else
-            output.Line(LocalClock() + "  chyba: " + o.text + " (kód " + std::to_string(o.status) +
-                        ")");
+            output.Lines(LocalClock() + "  chyba: " + o.text + " (kód " + std::to_string(o.status) +
+                         ")\n");
     }
 
   private:
@@ -218,6 +142,10 @@ json ConfigJson(const TModuleConfig& config) {
         for (const uint8_t r : ops::GroupRegisters(g))
             registers[std::to_string(r)] = ops::RegisterValue(config, r);
     doc["registers"] = registers;
+    json settings = json::object();
+    for (const ops::FileKey& k : ops::FileKeys())
+        settings[k.name] = ops::FileValueText(config, k);
+    doc["settings"] = settings;
     return doc;
 }
 
@@ -240,14 +168,13 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
     // The groups the settings belong to, in the order the dialogs write them.
     std::vector<ops::ConfigGroup> groups;
     for (const ops::ConfigGroup g : ops::kConfigGroups)
-        for (const auto& [setting, text] : inv.settings)
-            if (ops::InfoOf(setting).group == g && (groups.empty() || groups.back() != g))
-                groups.push_back(g);
+        for (const ops::Assignment& a : inv.settings)
+            if (a.group() == g && (groups.empty() || groups.back() != g)) groups.push_back(g);
 
-    for (const auto& [setting, text] : inv.settings) {
+    for (const ops::Assignment& a : inv.settings) {
         TModuleConfig probe;
-        ops::ApplySetting(probe, setting, text);
-        if (setting != ops::Setting::Protocol || probe.Protocol != 1) continue;
+        ops::ApplyAssignment(probe, a);
+        if (a.reg() != reg::Protocol || probe.Protocol != 1) continue;
         ops::Identity id;
         if (ops::Outcome o = ops::Identify(link, id); !o.ok()) return output.Failure(o);
         if (id.firmware < kModbusFirmware) {
@@ -259,28 +186,31 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
 
     json registers = json::array();
     std::string lines;
+    std::string written; // the groups written whole, for the failure's text
     bool communication = false;
     const ops::RegisterResult* problem = nullptr;
     std::vector<ops::WriteReport> reports;
     reports.reserve(groups.size());
+    const auto doneText = [&] {
+        return written.empty() ? std::string("nic nezapsáno") : "zapsané skupiny: " + written;
+    };
     for (const ops::ConfigGroup g : groups) {
+        if (StopAsked())
+            return output.Stopped(StopSignal(), doneText(), {{"registers", registers}});
         TModuleConfig image;
-        if (ops::ReadResult r = ops::ReadGroup(link, g, image); !r.outcome.ok())
-            return output.Failure(r.outcome, {}, {{"registers", registers}});
+        if (ops::ReadResult r = ops::ReadGroup(link, g, image, GoOn); !r.outcome.ok()) {
+            output.Lines(lines);
+            return output.Failure(r.outcome, doneText() + "; ", {{"registers", registers}});
+        } else if (r.stopped) {
+            return output.Stopped(StopSignal(), doneText(), {{"registers", registers}});
+        }
         const TModuleConfig before = image;
-        for (const auto& [setting, text] : inv.settings)
-            if (ops::InfoOf(setting).group == g) ops::ApplySetting(image, setting, text);
+        for (const ops::Assignment& a : inv.settings)
+            if (a.group() == g) ops::ApplyAssignment(image, a);
         const bool changed = !(image == before);
-        reports.push_back(ops::WriteGroup(link, g, image));
+        reports.push_back(ops::WriteGroup(link, g, image, GoOn));
         for (const ops::RegisterResult& one : reports.back().registers) {
-            json entry = {{"register", one.reg},
-                          {"group", ops::GroupName(g)},
-                          {"written", one.wanted},
-                          {"result", WriteStateName(one.state)}};
-            if (one.state == ops::WriteState::Verified || one.state == ops::WriteState::Mismatch)
-                entry["read_back"] = one.readBack;
-            if (one.state == ops::WriteState::Failed) entry["error"] = ErrorJson(one.outcome);
-            registers.push_back(entry);
+            registers.push_back(RegisterRowJson(one));
             if (one.state == ops::WriteState::NotWritten) continue;
             lines +=
                 "Registr " + std::to_string(one.reg) + ": zapsáno " + std::to_string(one.wanted);
@@ -290,25 +220,38 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
         }
         problem = reports.back().firstProblem();
         if (problem) break;
+        written += (written.empty() ? "" : ", ") + std::string(ops::GroupName(g));
         if (g == ops::ConfigGroup::Communication && changed) communication = true;
     }
 
-    if (problem && problem->state == ops::WriteState::Failed)
-        return output.Failure(problem->outcome, {}, {{"registers", registers}});
+    if (StopAsked() && (!problem || problem->state == ops::WriteState::NotWritten)) {
+        output.Lines(lines);
+        return output.Stopped(StopSignal(), doneText(), {{"registers", registers}});
+    }
+    if (problem && problem->state == ops::WriteState::Failed) {
+        output.Lines(lines);
+        return output.Failure(problem->outcome, doneText() + "; ", {{"registers", registers}});
+    }
     if (problem) {
-        output.Document({{"error", {{"register", problem->reg}, {"text", kVerifyFailedText}}},
-                         {"registers", registers}},
-                        false);
-        output.err() << lines << "dx61x: " << kVerifyFailedText << " (registr "
-                     << static_cast<unsigned>(problem->reg) << ": zapsáno "
-                     << static_cast<unsigned>(problem->wanted) << ", přečteno "
-                     << static_cast<unsigned>(problem->readBack) << ")" << std::endl;
-        return kExitVerify;
+        output.Lines(lines);
+        return output.Fail(kExitVerify, ErrorSource::Verify,
+                           std::string(kVerifyFailedText) + " (registr " +
+                               std::to_string(problem->reg) + ": zapsáno " +
+                               std::to_string(problem->wanted) + ", přečteno " +
+                               std::to_string(problem->readBack) + "; " + doneText() + ")",
+                           {{"error", {{"register", problem->reg}}}, {"registers", registers}});
     }
     std::string text = lines + kWriteDoneText;
     if (communication) text += std::string("\n") + kRestartNeededText;
     output.Result({{"registers", registers}, {"restart_needed", communication}}, text);
     return kExitDone;
+}
+
+// How a watch ends: Ctrl+C and SIGTERM are its ordinary end (exit 0); a closed pipe or
+// a hang-up is not.
+int WatchEnd() {
+    const int signal = StopSignal();
+    return signal == SIGINT || signal == SIGTERM ? kExitDone : kExitSignal + signal;
 }
 
 std::string InputsText(uint8_t bits) {
@@ -343,8 +286,8 @@ int Inputs(const Invocation& inv, const ops::Link& link, Output& output) {
             output.Result(doc, LocalClock() + "  " + InputsText(bits));
         }
         Wait(*inv.watch);
-    } while (!gInterrupted);
-    return kExitDone;
+    } while (!StopAsked());
+    return WatchEnd();
 }
 
 struct CounterState {
@@ -390,23 +333,26 @@ int Counters(const Invocation& inv, const ops::Link& link, Output& output) {
             output.Result(doc, LocalClock() + "  " + CountersText(now, true));
         }
         Wait(*inv.watch);
-    } while (!gInterrupted);
-    return kExitDone;
+    } while (!StopAsked());
+    return WatchEnd();
 }
 
 int Counter(const Invocation& inv, const ops::Link& link, Output& output) {
     const unsigned n = inv.counter;
     ops::Outcome o;
+    std::optional<ops::RunChange> change;
     std::string text = "CNT" + std::to_string(n);
     const char* action = "";
     switch (inv.action) {
     case CounterAction::Start:
-        o = ops::StartCounter(link, n);
+        change = ops::StartCounter(link, n);
+        o = change->outcome;
         text += " spuštěn";
         action = "start";
         break;
     case CounterAction::Stop:
-        o = ops::StopCounter(link, n);
+        change = ops::StopCounter(link, n);
+        o = change->outcome;
         text += " zastaven";
         action = "stop";
         break;
@@ -424,6 +370,15 @@ int Counter(const Invocation& inv, const ops::Link& link, Output& output) {
     if (!o.ok()) return output.Failure(o);
     json doc = {{"counter", n}, {"action", action}};
     if (inv.action == CounterAction::Preset) doc["value"] = inv.preset;
+    if (change) {
+        doc["running"] = ((change->readBack >> n) & 1u) != 0;
+        if (!change->verified)
+            return output.Fail(kExitVerify, ErrorSource::Verify,
+                               "CNT" + std::to_string(n) + ": stav běhu se po zápisu (dvakrát) " +
+                                   "nepřečetl zpět, jak byl zapsán (běh čítačů " +
+                                   ops::BitsText(change->readBack) + ")",
+                               doc);
+    }
     output.Result(doc, text);
     return kExitDone;
 }
@@ -483,13 +438,15 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
                        {"model", id.model},
                        {"version", id.version},
                        {"firmware", id.firmware}},
-                      kConnectedPrefix + id.name);
+                      kConnectedPrefix + Printable(id.name));
         return kExitDone;
     }
     case Command::ConfigShow: {
         TModuleConfig config;
-        if (ops::ReadResult r = ops::ReadConfig(link, config); !r.outcome.ok())
+        if (ops::ReadResult r = ops::ReadConfig(link, config, GoOn); !r.outcome.ok())
             return output.Failure(r.outcome);
+        else if (r.stopped)
+            return output.Stopped(StopSignal(), "přečteno registrů " + std::to_string(r.read));
         output.Result({{"address", link.address}, {"config", ConfigJson(config)}},
                       ConfigText(config));
         return kExitDone;
@@ -548,29 +505,75 @@ const char* WriteStateName(ops::WriteState s) {
     return "";
 }
 
+json RegisterRowJson(const ops::RegisterResult& one) {
+    json keys = json::array();
+    for (const ops::FileKey* k : ops::KeysOfRegister(one.reg))
+        keys.push_back(k->name);
+    json entry = {{"register", one.reg},
+                  {"keys", keys},
+                  {"setting", ops::SettingLabel(one.reg)},
+                  {"group", ops::GroupName(ops::KeysOfRegister(one.reg).empty()
+                                               ? ops::ConfigGroup::Communication
+                                               : ops::KeysOfRegister(one.reg).front()->group)},
+                  {"written", one.wanted},
+                  {"result", WriteStateName(one.state)}};
+    if (one.state == ops::WriteState::Verified || one.state == ops::WriteState::Mismatch)
+        entry["read_back"] = one.readBack;
+    if (one.state == ops::WriteState::Failed)
+        entry["error"] = {
+            {"code", one.outcome.status}, {"source", "module"}, {"text", one.outcome.text}};
+    return entry;
+}
+
 int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
-    Output output(inv, out, err);
     ops::ConnectionSpec spec;
     if (std::string why = ResolveConnection(inv.connection, spec); !why.empty()) {
-        err << "dx61x: " << why << std::endl;
-        return kExitUsage;
+        Output refused(CommandName(inv), inv.json, nullptr, out, err);
+        return refused.Fail(kExitUsage, ErrorSource::Usage, why);
     }
+    Output output(CommandName(inv), inv.json, &spec, out, err);
+    if (inv.verbose) err << "dx61x: linka " << Printable(output.lineText()) << std::endl;
     std::optional<Trace> trace;
     if (inv.verbose > 0) trace.emplace(stderr, inv.verbose);
+    // Every way out closes the line: the signals only ask, the line's scope closes it.
+    CatchStopSignals();
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.command == Command::Serve) return RunServe(inv.serve, spec, inv.verbose, out, err);
-    if (inv.watch) CatchInterrupt();
-    ops::ScopedLink line;
-    if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);
-    if (inv.command == Command::ConfigFile)
-        return RunConfigFile(inv.configFile, line.link(), out, err);
-    return RunOn(inv, line.link(), output);
+    int code = kExitDone;
+    {
+        ops::ScopedLink line;
+        if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);
+        code = inv.command == Command::ConfigFile
+                   ? RunConfigFile(inv.configFile, line.link(), output)
+                   : RunOn(inv, line.link(), output);
+    }
+    // A signal during a command that then ran to its end: the result stands, the exit
+    // code tells of the signal (a watch has said its own).
+    if (StopAsked() && code < kExitSignal && !inv.watch) return kExitSignal + StopSignal();
+    return code;
 }
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    Parsed parsed = ParseArguments(argc, argv, out, err);
-    if (const int* code = std::get_if<int>(&parsed)) return *code;
-    return RunCommand(std::get<Invocation>(parsed), out, err);
+    bool asJson = false;
+    for (int i = 1; i < argc; ++i)
+        asJson = asJson || std::string_view(argv[i]) == "--json";
+    try {
+        Parsed parsed = ParseArguments(argc, argv, out, err);
+        if (const int* code = std::get_if<int>(&parsed)) return *code;
+        const Invocation& inv = std::get<Invocation>(parsed);
+        asJson = inv.json;
+        try {
+            return RunCommand(inv, out, err);
+        } catch (const std::exception& e) {
+            Output output(CommandName(inv), asJson, nullptr, out, err);
+            return output.Fail(kExitModuleError, ErrorSource::Internal,
+                               std::string("vnitřní chyba: ") + e.what());
+        }
+    } catch (const std::exception& e) {
+        Output output("", asJson, nullptr, out, err);
+        return output.Fail(kExitModuleError, ErrorSource::Internal,
+                           std::string("vnitřní chyba: ") + e.what());
+    }
 }
 
 } // namespace dx::cli

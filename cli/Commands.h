@@ -5,12 +5,17 @@
 #include <iosfwd>
 
 #include "Arguments.h"
+#include "Output.h"
 
 namespace dx::cli {
 
 // Opens the connection, runs the command, closes the connection; gives the exit code.
 // The stable English word of a register write's result, as --json gives it.
 const char* WriteStateName(ops::WriteState state);
+// One register of a write as every document gives it: "register", "keys" (the
+// configuration file's keys it holds), "setting", "group", "written", "result",
+// "read_back", "error".
+json RegisterRowJson(const ops::RegisterResult& result);
 
 int RunCommand(const Invocation& invocation, std::ostream& out, std::ostream& err);
 

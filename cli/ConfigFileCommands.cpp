@@ -1,81 +1,43 @@
 #include "ConfigFileCommands.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <cerrno>
+#include <fcntl.h>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Arguments.h"
 #include "CommandCodes.h"
 #include "Commands.h"
 #include "SystemErrorText.h"
+#include "SafeText.h"
+#include "Signals.h"
 
 namespace dx::cli {
 namespace {
-
-using json = nlohmann::ordered_json;
 
 constexpr const char* kWriteDoneText = "Konfigurace zapsána.";
 constexpr const char* kVerifyFailedText = "Chyba zápisu dat.";
 constexpr const char* kRestartNeededText =
     "Nové komunikační parametry platí po restartu modulu (dx61x restart).";
 
-const char* ActionName(ConfigFileAction a) {
-    switch (a) {
-    case ConfigFileAction::Save:
-        return "config save";
-    case ConfigFileAction::Diff:
-        return "config diff";
-    case ConfigFileAction::Load:
-        return "config load";
-    }
-    return "";
+bool GoOn(size_t, size_t) {
+    return !StopAsked();
 }
 
-class Reply {
-  public:
-    Reply(const ConfigFileRequest& r, std::ostream& out, std::ostream& err)
-        : r_(r), out_(out), err_(err) {}
-
-    void Document(json doc, bool ok) {
-        if (!r_.json) return;
-        json head = {{"command", ActionName(r_.action)}, {"ok", ok}, {"file", r_.path}};
-        for (const auto& [key, value] : doc.items())
-            head[key] = value;
-        out_ << head.dump() << std::endl;
-    }
-    int Done(json doc, const std::string& text) {
-        Document(std::move(doc), true);
-        if (!r_.json) out_ << text << std::endl;
-        return kExitDone;
-    }
-    int Fail(int code, const std::string& text, json doc = json::object()) {
-        doc["error"] = {{"text", text}};
-        Document(std::move(doc), false);
-        err_ << "dx61x: " << text << std::endl;
-        return code;
-    }
-    // Text mode only: lines that come before the result.
-    void Lines(const std::string& text) {
-        if (!r_.json) out_ << text;
-    }
-    int ModuleFailure(const ops::Outcome& o, json doc = json::object()) {
-        doc["error"] = {{"code", o.status}, {"text", o.text}};
-        Document(std::move(doc), false);
-        err_ << "dx61x: " << o.text << " (kód " << o.status << ")" << std::endl;
-        return kExitModuleError;
-    }
-
-  private:
-    const ConfigFileRequest& r_;
-    std::ostream& out_;
-    std::ostream& err_;
-};
-
-json RowJson(const ops::SettingRow& row) {
-    return {{"register", row.reg},       {"key", row.key},
-            {"setting", row.label},      {"module", row.module},
-            {"file", row.file},          {"module_text", row.moduleText},
-            {"file_text", row.fileText}, {"group", ops::GroupName(row.group)}};
+// A difference as the documents give it: the file's key (null for bits 4 to 7 of a bit
+// register, which the file has no key for), the values as the file writes them, and the
+// register's whole values.
+json DifferenceJson(const ops::KeyDifference& d) {
+    return {{"key", d.key ? json(d.key->name) : json(nullptr)},
+            {"register", d.reg},
+            {"setting", d.label},
+            {"group", ops::GroupName(d.key ? d.key->group : ops::ConfigGroup::InputNegation)},
+            {"module", d.moduleText},
+            {"file", d.fileText},
+            {"module_register", d.module},
+            {"file_register", d.file}};
 }
 
 bool IsCommunication(uint8_t reg) {
@@ -86,35 +48,78 @@ bool IsCommunication(uint8_t reg) {
 
 // Identity and the whole configuration, or the exit code of the failure.
 std::optional<int> ReadModule(const ops::Link& link, ops::Identity& id, TModuleConfig& config,
-                              Reply& reply) {
-    if (ops::Outcome o = ops::Identify(link, id); !o.ok()) return reply.ModuleFailure(o);
-    if (ops::ReadResult r = ops::ReadConfig(link, config); !r.outcome.ok())
-        return reply.ModuleFailure(r.outcome);
+                              Output& output) {
+    if (ops::Outcome o = ops::Identify(link, id); !o.ok()) return output.Failure(o);
+    const ops::ReadResult r = ops::ReadConfig(link, config, GoOn);
+    if (!r.outcome.ok()) return output.Failure(r.outcome);
+    if (r.stopped) return output.Stopped(StopSignal(), "nic nezapsáno");
     return std::nullopt;
 }
 
-int Save(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
-    ops::Identity id;
-    TModuleConfig config;
-    if (auto code = ReadModule(link, id, config, reply)) return *code;
-    const ops::ConfigFile file = ops::ConfigFileOf(config, id, r.note);
-    if (const std::error_code ec = ops::SaveConfigFile(r.path, file))
-        return reply.Fail(kExitModuleError,
-                          "soubor " + r.path + " nelze zapsat: " + SystemErrorText(ec));
-    return reply.Done({{"model", file.model}, {"firmware", file.firmware}, {"date", file.date}},
-                      "Konfigurace modulu " + id.name + " uložena do souboru " + r.path + ".");
+// Whether the path is a file of its own to replace, or a stream to write into.
+bool IsStream(const std::string& path) {
+    if (path == "-") return true;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-int Diff(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
+std::error_code WriteStream(const std::string& path, const std::string& text) {
+    const int fd = path == "-" ? STDOUT_FILENO
+                               : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND);
+    if (fd < 0) return {errno, std::generic_category()};
+    std::error_code ec;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR && !StopAsked()) continue;
+        if (n <= 0) {
+            ec = {errno, std::generic_category()};
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fd != STDOUT_FILENO) ::close(fd);
+    return ec;
+}
+
+int Save(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     ops::Identity id;
     TModuleConfig config;
-    if (auto code = ReadModule(link, id, config, reply)) return *code;
+    if (auto code = ReadModule(link, id, config, output)) return *code;
+    const ops::ConfigFile file = ops::ConfigFileOf(config, id, r.note);
+    // Never a file that loading would refuse, or one that says other values than the
+    // module holds.
+    if (const std::string why = ops::UnsavableReason(file); !why.empty())
+        return output.Fail(kExitModuleError, ErrorSource::File,
+                           "konfiguraci nelze uložit, " + why + " Soubor nebyl zapsán.");
+    const bool stream = IsStream(r.path);
+    const std::error_code ec = stream ? WriteStream(r.path, ops::FormatConfigFile(file))
+                                      : ops::SaveConfigFile(r.path, file);
+    if (ec)
+        return output.Fail(kExitModuleError, ErrorSource::File,
+                           "soubor " + r.path + " nelze zapsat: " + SystemErrorText(ec));
+    const json doc = {
+        {"file", r.path}, {"model", file.model}, {"firmware", file.firmware}, {"date", file.date}};
+    // The file itself went to standard output: the message goes to standard error.
+    if (r.path == "-") {
+        output.err() << "Konfigurace modulu " << Printable(id.name)
+                     << " uložena na standardní výstup." << std::endl;
+        return kExitDone;
+    }
+    output.Result(doc, "Konfigurace modulu " + Printable(id.name) + " uložena do souboru " +
+                           r.path + ".");
+    return kExitDone;
+}
+
+int Diff(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
+    ops::Identity id;
+    TModuleConfig config;
+    if (auto code = ReadModule(link, id, config, output)) return *code;
     json rows = json::array();
     std::string text;
-    for (const ops::SettingRow& row : ops::CompareConfig(config, r.file->config)) {
-        if (!row.differs()) continue;
-        rows.push_back(RowJson(row));
-        text += row.label + ": v modulu " + row.moduleText + ", v souboru " + row.fileText + "\n";
+    for (const ops::KeyDifference& d : ops::CompareKeys(config, r.file->config)) {
+        rows.push_back(DifferenceJson(d));
+        text += (d.key ? d.key->name : d.label) + ": v modulu " + d.moduleText + ", v souboru " +
+                d.fileText + "\n";
     }
     json warnings = json::array();
     for (const std::string& w : ops::CompatibilityWarnings(*r.file, id, true)) {
@@ -123,18 +128,21 @@ int Diff(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
     }
     text += rows.empty() ? "Modul má konfiguraci ze souboru."
                          : "Rozdílná nastavení: " + std::to_string(rows.size()) + ".";
-    return reply.Done({{"model", id.model},
-                       {"firmware", id.version},
-                       {"same", rows.empty()},
-                       {"differences", rows},
-                       {"warnings", warnings}},
-                      text);
+    output.Result({{"file", r.path},
+                   {"model", id.model},
+                   {"firmware", id.version},
+                   {"same", rows.empty()},
+                   {"differences", rows},
+                   {"warnings", warnings}},
+                  text);
+    return rows.empty() ? kExitDone : kExitDiffers;
 }
 
-int Load(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
+int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     ops::Identity id;
     TModuleConfig config;
-    if (auto code = ReadModule(link, id, config, reply)) return *code;
+    if (auto code = ReadModule(link, id, config, output)) return *code;
+    const json head = {{"file", r.path}, {"dry_run", r.dryRun}};
     // A file for another model, or one that asks for what the firmware lacks, is not
     // written from the command line: the program's window asks first instead.
     const auto warnings = ops::CompatibilityWarnings(*r.file, id, r.withCommunication);
@@ -142,77 +150,129 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
         std::string text;
         for (const std::string& w : warnings)
             text += w + " ";
-        return reply.Fail(kExitUsage, text + "Nic nebylo zapsáno.");
+        json more = head;
+        more["registers"] = json::array();
+        return output.Fail(kExitUsage, ErrorSource::Usage, text + "Nic nebylo zapsáno.", more);
     }
     const auto rows = ops::CompareConfig(config, r.file->config);
     const std::vector<uint8_t> regs = ops::RegistersToWrite(rows, r.withCommunication);
     json planned = json::array();
     std::string plan;
-    for (const ops::SettingRow& row : rows)
-        if (std::find(regs.begin(), regs.end(), row.reg) != regs.end()) {
-            planned.push_back(RowJson(row));
-            plan += row.label + ": " + row.moduleText + " -> " + row.fileText + "\n";
+    for (const ops::KeyDifference& d : ops::CompareKeys(config, r.file->config))
+        if (std::find(regs.begin(), regs.end(), d.reg) != regs.end()) {
+            planned.push_back(DifferenceJson(d));
+            plan +=
+                (d.key ? d.key->name : d.label) + ": " + d.moduleText + " -> " + d.fileText + "\n";
         }
-    if (regs.empty())
-        return reply.Done({{"dry_run", r.dryRun}, {"registers", json::array()}},
-                          "Modul už má nastavení ze souboru, není co zapsat.");
-    if (r.dryRun)
-        return reply.Done({{"dry_run", true}, {"planned", planned}},
-                          plan + "Nic nebylo zapsáno (--dry-run).");
+    json doc = head;
+    if (regs.empty()) {
+        doc["registers"] = json::array();
+        doc["restart_needed"] = false;
+        output.Result(doc, "Modul už má nastavení ze souboru, není co zapsat.");
+        return kExitDone;
+    }
+    if (r.dryRun) {
+        doc["registers"] = json::array();
+        doc["restart_needed"] = false;
+        doc["planned"] = planned;
+        output.Result(doc, plan + "Nic nebylo zapsáno (--dry-run).");
+        return kExitDone;
+    }
 
-    const ops::WriteReport report = ops::WriteRegisters(link, regs, r.file->config);
+    const ops::WriteReport report = ops::WriteRegisters(link, regs, r.file->config, GoOn);
     json registers = json::array();
     bool communication = false;
     for (const ops::RegisterResult& one : report.registers) {
-        json entry = {{"register", one.reg},
-                      {"setting", ops::SettingLabel(one.reg)},
-                      {"written", one.wanted},
-                      {"result", WriteStateName(one.state)}};
-        if (one.state == ops::WriteState::Verified || one.state == ops::WriteState::Mismatch)
-            entry["read_back"] = one.readBack;
-        if (one.state == ops::WriteState::Failed)
-            entry["error"] = {{"code", one.outcome.status}, {"text", one.outcome.text}};
-        registers.push_back(entry);
+        registers.push_back(RegisterRowJson(one));
         communication =
             communication || (one.state == ops::WriteState::Verified && IsCommunication(one.reg));
     }
+    doc["registers"] = registers;
+    doc["restart_needed"] = communication;
     std::string lines;
     for (const std::string& l : ops::WriteReportLines(report))
         lines += l + "\n";
     const ops::RegisterResult* problem = report.firstProblem();
-    if (problem) reply.Lines(lines);
+    if (problem) output.Lines(lines);
+    if (report.stopped ||
+        (StopAsked() && problem && problem->state == ops::WriteState::NotWritten)) {
+        size_t done = 0;
+        for (const ops::RegisterResult& one : report.registers)
+            done += one.state == ops::WriteState::Verified;
+        return output.Stopped(StopSignal(),
+                              "zapsáno a ověřeno registrů " + std::to_string(done) + " z " +
+                                  std::to_string(report.registers.size()),
+                              doc);
+    }
     if (problem && problem->state == ops::WriteState::Failed)
-        return reply.ModuleFailure(problem->outcome, {{"registers", registers}});
-    if (problem)
-        return reply.Fail(kExitVerify,
-                          std::string(kVerifyFailedText) + " (registr " +
-                              std::to_string(problem->reg) + ")",
-                          {{"registers", registers}});
+        return output.Failure(problem->outcome, {}, doc);
+    if (problem) {
+        json more = doc;
+        more["error"] = {{"register", problem->reg}};
+        return output.Fail(kExitVerify, ErrorSource::Verify,
+                           std::string(kVerifyFailedText) + " (registr " +
+                               std::to_string(problem->reg) + ")",
+                           more);
+    }
     std::string text = lines + kWriteDoneText;
     if (communication) text += std::string("\n") + kRestartNeededText;
-    return reply.Done({{"registers", registers}, {"restart_needed", communication}}, text);
+    output.Result(doc, text);
+    return kExitDone;
+}
+
+// The bytes of a stream (standard input, a pipe, a process substitution), up to the cap.
+ops::ConfigFileParse ReadStream(const std::string& path) {
+    ops::ConfigFileParse refused;
+    const int fd =
+        path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        refused.error.message = "Soubor " + path + " nelze přečíst: " +
+                                std::error_code(errno, std::generic_category()).message() + ".";
+        return refused;
+    }
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR && !StopAsked()) continue;
+        if (n < 0) {
+            refused.error.message = "Soubor " + path + " nelze přečíst: " +
+                                    std::error_code(errno, std::generic_category()).message() + ".";
+            break;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > kMaxConfigInput) {
+            refused.error.message = "Soubor " + path + " je delší než " +
+                                    std::to_string(kMaxConfigInput) +
+                                    " bajtů, konfigurace to není.";
+            break;
+        }
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (!refused.error.message.empty()) return refused;
+    return ops::ParseConfigFile(bytes);
 }
 
 } // namespace
 
 std::string CheckConfigFile(ConfigFileRequest& request) {
     if (request.action == ConfigFileAction::Save) return {};
-    const ops::ConfigFileParse p = ops::LoadConfigFile(request.path);
+    const ops::ConfigFileParse p =
+        IsStream(request.path) ? ReadStream(request.path) : ops::LoadConfigFile(request.path);
     if (!p.file) return request.path + ": " + p.error.message;
     request.file = p.file;
     return {};
 }
 
-int RunConfigFile(const ConfigFileRequest& request, const ops::Link& link, std::ostream& out,
-                  std::ostream& err) {
-    Reply reply(request, out, err);
+int RunConfigFile(const ConfigFileRequest& request, const ops::Link& link, Output& output) {
     switch (request.action) {
     case ConfigFileAction::Save:
-        return Save(request, link, reply);
+        return Save(request, link, output);
     case ConfigFileAction::Diff:
-        return Diff(request, link, reply);
+        return Diff(request, link, output);
     case ConfigFileAction::Load:
-        return Load(request, link, reply);
+        return Load(request, link, output);
     }
     return kExitUsage;
 }

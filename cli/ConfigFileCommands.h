@@ -9,6 +9,7 @@
 
 #include "ConfigFile.h"
 #include "Link.h"
+#include "Output.h"
 
 namespace dx::cli {
 
@@ -25,11 +26,14 @@ struct ConfigFileRequest {
 };
 
 // Checks the file of diff and load before the line is opened; an empty text when it is
-// good, else why it is refused (nothing is sent then, exit code 2).
+// good, else why it is refused (nothing is sent then, exit code 2). "-" is standard
+// input; a pipe or another file that is not regular is read whole too, up to
+// kMaxConfigInput bytes.
 std::string CheckConfigFile(ConfigFileRequest& request);
+inline constexpr size_t kMaxConfigInput = 1 << 20;
 
-// Carries the request out on an open line; gives the exit code.
-int RunConfigFile(const ConfigFileRequest& request, const ops::Link& link, std::ostream& out,
-                  std::ostream& err);
+// Carries the request out on an open line; gives the exit code. "config save -" writes
+// the file to standard output.
+int RunConfigFile(const ConfigFileRequest& request, const ops::Link& link, Output& output);
 
 } // namespace dx::cli

@@ -13,15 +13,18 @@ Příkazy:
   identify                        jméno modulu a verze firmwaru
   config [show]                   přečte celou konfiguraci modulu
   config set KLÍČ=HODNOTA...      zapíše uvedená nastavení a každý zapsaný registr
-                                  přečte zpět
+                                  přečte zpět (klíče níže)
   config save SOUBOR [--note TEXT]
                                   uloží celou konfiguraci modulu do souboru
-                                  (docs/config-file.md)
+                                  (docs/config-file.md); SOUBOR - je standardní výstup;
+                                  hodnotu, kterou by soubor nenesl, odmítne (kód 1)
   config diff SOUBOR              vypíše nastavení, v nichž se modul a soubor liší
+                                  (návratový kód 4, když se liší)
   config load SOUBOR [--with-communication] [--dry-run]
                                   zapíše do modulu, co se liší od souboru, každý registr
                                   přečte zpět; komunikační nastavení jen s
-                                  --with-communication; --dry-run jen vypíše, co by zapsal
+                                  --with-communication; --dry-run jen vypíše, co by zapsal;
+                                  SOUBOR u diff a load: - je standardní vstup, lze i rouru
   inputs [--watch [INTERVAL]]     stav vstupů DIN0 až DIN3
   outputs BITY                    nastaví výstupy DOUT0 až DOUT3
   counters [--watch [INTERVAL]]   hodnoty a běh čítačů CNT0 až CNT3
@@ -45,7 +48,8 @@ Příkazy:
                                   transakci a skončí s kódem 0 (docs/gateway.md)
 
 Připojení (bez nich platí připojení ze souboru nastavení programu W_dx610, hledaného
-stejně jako program; uvedené volby se kladou přes ně):
+stejně jako program; uvedené volby se kladou přes ně; soubor, který rozhraní neurčuje,
+se odmítne):
   --lan IP[:PORT]                 LAN konvertor DX-1738 (UDP)
   --com N                         standardní port COMN (protokol QLink-2)
   --device CESTA                  sériové zařízení (například /dev/ttyUSB0), převedené na
@@ -64,9 +68,13 @@ stejně jako program; uvedené volby se kladou přes ně):
 
 Další volby:
   --json                          výsledek jako dokument JSON se stálými anglickými klíči
-                                  (při --watch jeden dokument na řádek)
-  -v, --verbose                   každou transakci na standardní chybový výstup: čas,
-                                  slova požadavku, slova odpovědi a status, doba v ms;
+                                  (při --watch jeden dokument na řádek); každý má command,
+                                  ok, line a při chybě error (code, source, text); schéma
+                                  docs/dx61x.schema.json
+  -v, --verbose                   nejprve linku (rozhraní, zařízení, rychlost, adresa,
+                                  čas na odpověď), pak každou transakci na standardní
+                                  chybový výstup: čas, slova požadavku, slova odpovědi a
+                                  status, doba v ms
                                   -vv navíc bajty odeslané na linku a přijaté z ní
   --watch [INTERVAL]              (inputs, counters) řádek při každé změně až do Ctrl+C;
                                   INTERVAL v ms, bez něj 100 ms jako v okně programu
@@ -76,22 +84,36 @@ Další volby:
 BITY: čtyři znaky 0 nebo 1, první znak je linka 0 (DIN0, DOUT0); například 0101
 zapne DOUT1 a DOUT3.
 
-Klíče příkazu config set:
-  address=0..255  speed=BD  protocol=qlink2|modbus  parity=even|odd|none
-  din-negation=BITY  dout-negation=BITY  power-on=BITY  validity=1..255|off
-Nové komunikační parametry (address, speed, protocol, parity) platí po restartu modulu.
+Čísla se píší desítkově (jen --isa šestnáctkově).
+
+Klíče příkazu config set jsou klíče souboru konfigurace (docs/config-file.md):
+  communication.address=0..255  communication.speed=BD
+  communication.parity=even|odd|none  communication.protocol=qlink2|modbus
+  input-negation.DIN0..DIN3=0|1  output-negation.DOUT0..DOUT3=0|1
+  power-on-state.DOUT0..DOUT3=0|1  validity.period=0..255 (0 vypnuto)
+  input-negation.reg36|reg39|reg42, output-negation.reg37|reg40|reg43,
+  power-on-state.reg35|reg38|reg41=0..255
+Starší slova platí dál jako jejich zkratky: address, speed, parity, protocol,
+  din-negation=BITY, dout-negation=BITY, power-on=BITY, validity=1..255|off
+Nové komunikační parametry (communication.*) platí po restartu modulu.
 
 Návratové kódy:
   0   hotovo
   1   modul nebo ovladač ohlásil chybu (vypíše se její kód a text)
   2   chybné použití, nic nebylo odesláno (také vadný soubor konfigurace; soubor
-      z jiného modelu nebo s nastavením, které firmware nemá: nic nezapsáno)
-  3   zapsaný registr se nepřečetl zpět tak, jak byl zapsán
-  130 scan zastavený Ctrl+C (vypíše, co našel)
+      z jiného modelu nebo s nastavením, které firmware nemá: nic nezapsáno; bez
+      voleb připojení a bez použitelného souboru nastavení: není zvoleno připojení)
+  3   zapsaný registr (nebo běh čítače) se nepřečetl zpět tak, jak byl zapsán
+  4   config diff: modul a soubor se liší
+  128+N ukončeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE):
+      transakce doběhne, linka se uvolní a vypíše se, co bylo hotovo (u zápisu po
+      registrech); --watch končí po Ctrl+C a SIGTERM kódem 0, scan po Ctrl+C kódem 130
 
 Příklady:
   dx61x identify
-  dx61x --lan 127.0.0.1:47610 --address 1 config set validity=30 power-on=1000
+  dx61x --lan 127.0.0.1:47610 --address 1 config set validity.period=30 \
+        power-on-state.DOUT0=1 input-negation.DIN1=1
+  git show HEAD:m.dxcfg | dx61x --com 7 config diff -
   dx61x --com 7 --json counters
   dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
   dx61x --com 7 --modbus scan --speeds all --parities all --json

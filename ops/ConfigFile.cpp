@@ -267,6 +267,80 @@ std::string KeyOf(const char* section, const std::string& key) {
     return std::string(section) + "." + key;
 }
 
+// Why a value is not one of the shape's: the end of the message after the value.
+const char* WhyNot(Shape shape) {
+    switch (shape) {
+    case Shape::Address:
+    case Shape::Byte:
+        return "není celé číslo 0 až 255.";
+    case Shape::Validity:
+        return "není počet sekund 1 až 255 ani 0 (vypnuto).";
+    case Shape::Speed:
+        return "není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, "
+               "115200).";
+    case Shape::Parity:
+        return "není even, odd ani none.";
+    case Shape::Protocol:
+        return "není qlink2 ani modbus.";
+    case Shape::Bits:
+        return "není 0 ani 1.";
+    }
+    return "";
+}
+
+// A value of one key as the file writes it: the register's value (for Bits, the bit: 0
+// or 1), or nullopt.
+std::optional<uint8_t> ValueOf(Shape shape, std::string_view s) {
+    switch (shape) {
+    case Shape::Address:
+    case Shape::Byte:
+    case Shape::Validity:
+        if (const auto v = Number(s, 255)) return static_cast<uint8_t>(*v);
+        return std::nullopt;
+    case Shape::Speed:
+        if (const auto v = Number(s, 1000000)) {
+            for (size_t i = 0; i < kSpeedTable.size(); ++i)
+                if (kSpeedTable[i] == static_cast<int32_t>(*v)) return static_cast<uint8_t>(i);
+        }
+        return std::nullopt;
+    case Shape::Parity:
+        for (size_t i = 0; i < std::size(kParityWords); ++i)
+            if (Lower(s) == kParityWords[i]) return static_cast<uint8_t>(i);
+        return std::nullopt;
+    case Shape::Protocol:
+        for (size_t i = 0; i < std::size(kProtocolNames); ++i)
+            if (Lower(s) == kProtocolNames[i]) return static_cast<uint8_t>(i);
+        return std::nullopt;
+    case Shape::Bits:
+        if (s == "0" || s == "1") return static_cast<uint8_t>(s == "1");
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The text the file writes for a register's value (for Bits, of one bit); a value
+// outside the shape's words gives nullopt.
+std::optional<std::string> TextOf(Shape shape, uint8_t v) {
+    switch (shape) {
+    case Shape::Address:
+    case Shape::Byte:
+    case Shape::Validity:
+        return std::to_string(v);
+    case Shape::Speed:
+        if (v < kSpeedTable.size()) return std::to_string(kSpeedTable[v]);
+        return std::nullopt;
+    case Shape::Parity:
+        if (v < std::size(kParityWords)) return kParityWords[v];
+        return std::nullopt;
+    case Shape::Protocol:
+        if (v < std::size(kProtocolNames)) return kProtocolNames[v];
+        return std::nullopt;
+    case Shape::Bits:
+        return std::string(v & 1 ? "1" : "0");
+    }
+    return std::nullopt;
+}
+
 // The register's value from its keys, or nothing after a failure told to the reader.
 std::optional<uint8_t> ReadPlace(Reader& reader, const RegisterPlace& p) {
     if (p.shape == Shape::Bits) {
@@ -275,51 +349,37 @@ std::optional<uint8_t> ReadPlace(Reader& reader, const RegisterPlace& p) {
             const std::string key = KeyOf(p.section, p.key + std::to_string(bit));
             Entry* e = reader.Take(key);
             if (!e) return std::nullopt;
-            if (e->value != "0" && e->value != "1") {
-                reader.Bad(*e, key, "není 0 ani 1.");
+            const auto one = ValueOf(Shape::Bits, e->value);
+            if (!one) {
+                reader.Bad(*e, key, WhyNot(Shape::Bits));
                 return std::nullopt;
             }
-            if (e->value == "1") v |= 1u << bit;
+            v |= static_cast<unsigned>(*one) << bit;
         }
         return static_cast<uint8_t>(v);
     }
     const std::string key = KeyOf(p.section, p.key);
     Entry* e = reader.Take(key);
     if (!e) return std::nullopt;
-    const std::string& s = e->value;
-    switch (p.shape) {
-    case Shape::Address:
-    case Shape::Byte:
-        if (const auto v = Number(s, 255)) return static_cast<uint8_t>(*v);
-        reader.Bad(*e, key, "není celé číslo 0 až 255.");
-        return std::nullopt;
-    case Shape::Validity:
-        if (const auto v = Number(s, 255)) return static_cast<uint8_t>(*v);
-        reader.Bad(*e, key, "není počet sekund 1 až 255 ani 0 (vypnuto).");
-        return std::nullopt;
-    case Shape::Speed:
-        if (const auto v = Number(s, 1000000)) {
-            for (size_t i = 0; i < kSpeedTable.size(); ++i)
-                if (kSpeedTable[i] == static_cast<int32_t>(*v)) return static_cast<uint8_t>(i);
-        }
-        reader.Bad(*e, key,
-                   "není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, "
-                   "115200).");
-        return std::nullopt;
-    case Shape::Parity:
-        for (size_t i = 0; i < std::size(kParityWords); ++i)
-            if (Lower(s) == kParityWords[i]) return static_cast<uint8_t>(i);
-        reader.Bad(*e, key, "není even, odd ani none.");
-        return std::nullopt;
-    case Shape::Protocol:
-        for (size_t i = 0; i < std::size(kProtocolNames); ++i)
-            if (Lower(s) == kProtocolNames[i]) return static_cast<uint8_t>(i);
-        reader.Bad(*e, key, "není qlink2 ani modbus.");
-        return std::nullopt;
-    case Shape::Bits:
-        break;
-    }
+    if (const auto v = ValueOf(p.shape, e->value)) return v;
+    reader.Bad(*e, key, WhyNot(p.shape));
     return std::nullopt;
+}
+
+// Every key of the file that holds a register's value, in the file's order.
+std::vector<FileKey> MakeFileKeys() {
+    std::vector<FileKey> keys;
+    for (size_t i = 0; i < std::size(kPlaces); ++i) {
+        const RegisterPlace& p = kPlaces[i];
+        if (p.shape == Shape::Bits) {
+            for (int bit = 0; bit < 4; ++bit)
+                keys.push_back({KeyOf(p.section, p.key + std::to_string(bit)), p.reg, bit,
+                                GroupOf(p.reg), p.label, i});
+        } else {
+            keys.push_back({KeyOf(p.section, p.key), p.reg, -1, GroupOf(p.reg), p.label, i});
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -511,6 +571,84 @@ ConfigFile ConfigFileOf(const TModuleConfig& config, const Identity& identity, s
     f.date = DateNow();
     f.note = std::move(note);
     return f;
+}
+
+std::string UnsavableReason(const ConfigFile& f) {
+    for (const RegisterPlace& p : kPlaces) {
+        const uint8_t v = RegisterValue(f.config, p.reg);
+        if (!TextOf(p.shape, v))
+            return "registr " + std::to_string(p.reg) + " (" + p.label + ") má hodnotu " +
+                   std::to_string(v) + ", kterou soubor neumí zapsat: klíč " +
+                   KeyOf(p.section, p.key) + " " + WhyNot(p.shape);
+    }
+    if (!IsModel(f.model))
+        return "model " + Quoted(f.model) + " není DX-610 až DX-614, soubor by nešel nahrát.";
+    if (!IsFirmware(f.firmware))
+        return "verze firmwaru " + Quoted(f.firmware) + " není ve tvaru 3.00.";
+    if (FirstBadUtf8Line(f.note) != 0) return "poznámka není v kódování UTF-8.";
+    const ConfigFileParse again = ParseConfigFile(FormatConfigFile(f));
+    if (!again.file) return "soubor by nešel nahrát: " + again.error.message;
+    return {};
+}
+
+const std::vector<FileKey>& FileKeys() {
+    static const std::vector<FileKey> keys = MakeFileKeys();
+    return keys;
+}
+
+const FileKey* FindFileKey(std::string_view name) {
+    const std::string lower = Lower(name);
+    for (const FileKey& k : FileKeys())
+        if (Lower(k.name) == lower) return &k;
+    return nullptr;
+}
+
+std::vector<const FileKey*> KeysOfRegister(uint8_t reg) {
+    std::vector<const FileKey*> keys;
+    for (const FileKey& k : FileKeys())
+        if (k.reg == reg) keys.push_back(&k);
+    return keys;
+}
+
+std::string ApplyFileValue(TModuleConfig& config, const FileKey& key, std::string_view value) {
+    const RegisterPlace& p = kPlaces[key.place];
+    const Shape shape = key.bit >= 0 ? Shape::Bits : p.shape;
+    const auto v = ValueOf(shape, value);
+    if (!v) return key.name + ": hodnota " + Quoted(value) + " " + WhyNot(shape);
+    if (key.bit < 0) {
+        StoreRegister(config, key.reg, *v);
+    } else {
+        const auto mask = static_cast<uint8_t>(1u << key.bit);
+        const uint8_t old = RegisterValue(config, key.reg);
+        StoreRegister(config, key.reg, static_cast<uint8_t>(*v ? (old | mask) : (old & ~mask)));
+    }
+    return {};
+}
+
+std::string FileValueText(const TModuleConfig& config, const FileKey& key) {
+    const uint8_t v = RegisterValue(config, key.reg);
+    if (key.bit >= 0) return (v >> key.bit) & 1 ? "1" : "0";
+    return TextOf(kPlaces[key.place].shape, v).value_or(std::to_string(v));
+}
+
+std::vector<KeyDifference> CompareKeys(const TModuleConfig& module, const TModuleConfig& file) {
+    std::vector<KeyDifference> out;
+    for (const RegisterPlace& p : kPlaces) {
+        const uint8_t m = RegisterValue(module, p.reg), f = RegisterValue(file, p.reg);
+        if (m == f) continue;
+        for (const FileKey* k : KeysOfRegister(p.reg)) {
+            const std::string mt = FileValueText(module, *k), ft = FileValueText(file, *k);
+            if (mt != ft) out.push_back({k, p.reg, p.label, mt, ft, m, f});
+        }
+        // Bits 4 to 7 of a bit register have no key: the file writes them as 0.
+        if (p.shape == Shape::Bits && (m & 0xF0) != (f & 0xF0)) {
+            char mt[8], ft[8];
+            std::snprintf(mt, sizeof mt, "0x%02X", m & 0xF0);
+            std::snprintf(ft, sizeof ft, "0x%02X", f & 0xF0);
+            out.push_back({nullptr, p.reg, std::string(p.label) + ", bity 4–7", mt, ft, m, f});
+        }
+    }
+    return out;
 }
 
 // --- Comparing ----------------------------------------------------------------------

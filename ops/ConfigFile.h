@@ -58,6 +58,47 @@ ConfigFile ConfigFileOf(const TModuleConfig& config, const Identity& identity, s
 // The current time as the file writes it.
 std::string DateNow();
 
+// Why the file could not be loaded again as it would be written (a register value no
+// key of the file can hold, an unknown model, a note that is not UTF-8), naming the
+// register and the value; empty when it can. A file is never written without this.
+std::string UnsavableReason(const ConfigFile& file);
+
+// --- The file's keys as the names of the settings -----------------------------------
+
+// One key of the file that holds (part of) a configuration register: the name the
+// command line, the JSON documents and the comparison use for the setting too.
+struct FileKey {
+    std::string name; // "communication.speed", "input-negation.DIN1", "validity.period"
+    uint8_t reg = 0;
+    int bit = -1; // the bit of the register the key holds, -1 for the whole register
+    ConfigGroup group = ConfigGroup::Communication;
+    std::string label; // Czech, as the comparison table shows the register
+    size_t place = 0;  // internal: the register's place in the file
+};
+
+// Every such key, in the file's order.
+const std::vector<FileKey>& FileKeys();
+// The key of that name (letter case aside, as the file matches), or nullptr.
+const FileKey* FindFileKey(std::string_view name);
+// The keys that hold the register.
+std::vector<const FileKey*> KeysOfRegister(uint8_t reg);
+// Takes the value as the file writes it into the image; the other bits of the
+// register stay. Empty when taken, else why not (Czech, naming the key).
+std::string ApplyFileValue(TModuleConfig& config, const FileKey& key, std::string_view value);
+// The key's value in the image as the file writes it; a register value the file has
+// no word for gives its number.
+std::string FileValueText(const TModuleConfig& config, const FileKey& key);
+
+// One key whose value differs between module and file.
+struct KeyDifference {
+    const FileKey* key = nullptr; // nullptr: bits 4 to 7 of a bit register, no key
+    uint8_t reg = 0;
+    std::string label;
+    std::string moduleText, fileText; // as the file writes them
+    uint8_t module = 0, file = 0;     // the register's whole values
+};
+std::vector<KeyDifference> CompareKeys(const TModuleConfig& module, const TModuleConfig& file);
+
 // --- Comparing ----------------------------------------------------------------------
 
 // One register, as the module has it and as the file has it.

@@ -1,7 +1,6 @@
 #include "ConfigValues.h"
 
 #include "CommandCodes.h"
-#include "IniInteger.h"
 #include "LineSettings.h"
 
 namespace dx::ops {
@@ -88,9 +87,20 @@ std::string BitsText(uint8_t bits) {
     return text;
 }
 
+std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > max) return std::nullopt;
+    return value;
+}
+
 std::optional<uint8_t> ParseByte(std::string_view text) {
-    const auto value = ParseInteger64(text);
-    if (!value || *value < 0 || *value > 255) return std::nullopt;
+    const auto value = ParseDecimal(text, 255);
+    if (!value) return std::nullopt;
     return static_cast<uint8_t>(*value);
 }
 
@@ -103,9 +113,9 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
         return {};
     }
     case Setting::Speed: {
-        const auto speed = ParseInteger64(text);
+        const auto speed = ParseDecimal(text, 1'000'000);
         for (size_t i = 0; speed && i < kSpeedTable.size(); ++i) {
-            if (kSpeedTable[i] == *speed) {
+            if (static_cast<uint64_t>(kSpeedTable[i]) == *speed) {
                 config.SpeedCode = static_cast<uint8_t>(i);
                 return {};
             }
@@ -194,6 +204,79 @@ std::string SettingDisplay(const TModuleConfig& config, Setting s) {
     default:
         return SettingText(config, s);
     }
+}
+
+namespace {
+
+uint8_t RegisterOfAlias(Setting s) {
+    switch (s) {
+    case Setting::Address:
+        return reg::Address;
+    case Setting::Speed:
+        return reg::SpeedCode;
+    case Setting::Protocol:
+        return reg::Protocol;
+    case Setting::Parity:
+        return reg::Parity;
+    case Setting::DinNegation:
+        return reg::kDinNegation[0];
+    case Setting::DoutNegation:
+        return reg::kDoutNegation[0];
+    case Setting::PowerOn:
+        return reg::kDoutInitialState[0];
+    case Setting::Validity:
+        return reg::ValidityPeriod;
+    }
+    return 0;
+}
+
+} // namespace
+
+ConfigGroup Assignment::group() const {
+    return key ? key->group : InfoOf(*alias).group;
+}
+
+uint8_t Assignment::reg() const {
+    return key ? key->reg : RegisterOfAlias(*alias);
+}
+
+uint8_t Assignment::mask() const {
+    if (key) return key->bit >= 0 ? static_cast<uint8_t>(1u << key->bit) : 0xFF;
+    switch (*alias) {
+    case Setting::DinNegation:
+    case Setting::DoutNegation:
+    case Setting::PowerOn:
+        return kLowNibble;
+    default:
+        return 0xFF;
+    }
+}
+
+std::string ParseAssignment(std::string_view pair, Assignment& out) {
+    const size_t eq = pair.find('=');
+    if (eq == std::string_view::npos) return Quoted(pair) + " není KLÍČ=HODNOTA";
+    const std::string_view name = pair.substr(0, eq);
+    out = Assignment{};
+    out.value = std::string(pair.substr(eq + 1));
+    TModuleConfig scratch;
+    if (const FileKey* k = FindFileKey(name)) {
+        out.key = k;
+        out.name = k->name;
+        return ApplyFileValue(scratch, *k, out.value);
+    }
+    if (const auto s = SettingOfKey(name)) {
+        out.alias = s;
+        out.name = std::string(name);
+        return ApplySetting(scratch, *s, out.value);
+    }
+    return "neznámý klíč " + Quoted(name);
+}
+
+void ApplyAssignment(TModuleConfig& config, const Assignment& a) {
+    if (a.key)
+        ApplyFileValue(config, *a.key, a.value);
+    else
+        ApplySetting(config, *a.alias, a.value);
 }
 
 } // namespace dx::ops

@@ -1,8 +1,9 @@
-// The settings of a module's configuration by name and as text, the way the command
-// line and configuration files write them: "address=5", "speed=19200", "protocol=modbus",
-// "parity=none", "din-negation=0101", "dout-negation=0000", "power-on=1000",
-// "validity=30" (or "off"). Every value is checked; a bad one is refused with a Czech
-// message that names the setting.
+// The settings of a module's configuration by their short names and as text:
+// "address=5", "speed=19200", "protocol=modbus", "parity=none", "din-negation=0101",
+// "dout-negation=0000", "power-on=1000", "validity=30" (or "off"). The configuration
+// file's keys (ConfigFile.h, FileKeys) are the settings' names everywhere; these short
+// names are the older words of the command line, still taken as aliases. Every value is
+// checked; a bad one is refused with a Czech message that names the setting.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ConfigFile.h"
 #include "Dekl.h"
 #include "Operations.h"
 
@@ -29,7 +31,7 @@ enum class Setting {
 
 struct SettingInfo {
     Setting setting;
-    const char* key;     // the command line's and the file's name: "din-negation"
+    const char* key;     // the older command-line word: "din-negation"
     const char* jsonKey; // the JSON documents' name: "din_negation"
     const char* label;   // the configuration dialogs' Czech label
     ConfigGroup group;
@@ -45,7 +47,9 @@ std::optional<Setting> SettingOfKey(std::string_view key);
 std::optional<uint8_t> ParseBits(std::string_view text);
 std::string BitsText(uint8_t bits);
 
-// A value of 0 to 255 (decimal, or hexadecimal after "$" or "0x"), or nullopt.
+// A plain decimal number (digits only, at most 10 of them) from 0 to max, or nullopt.
+std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t max);
+// A decimal value of 0 to 255, or nullopt.
 std::optional<uint8_t> ParseByte(std::string_view text);
 
 // Takes the text as the setting's new value into the image; the four lines of a
@@ -59,5 +63,24 @@ std::string SettingText(const TModuleConfig& config, Setting setting);
 
 // The same for a person, in Czech as the dialogs show it ("9600 Bd", "sudá", "vypnuta").
 std::string SettingDisplay(const TModuleConfig& config, Setting setting);
+
+// One setting of "config set": a key of the configuration file ("input-negation.DIN1",
+// "validity.period") or an older word taken as its alias ("din-negation"), with the
+// value text in that name's own terms.
+struct Assignment {
+    std::string name;             // the file's key as the file spells it, or the word given
+    const FileKey* key = nullptr; // a file key, or
+    std::optional<Setting> alias; // an older word
+    std::string value;
+    ConfigGroup group() const;
+    uint8_t reg() const;  // the register it changes
+    uint8_t mask() const; // the bits of that register it changes
+};
+
+// "NAME=VALUE" into an assignment, the value checked; empty when taken, else why not
+// (Czech).
+std::string ParseAssignment(std::string_view pair, Assignment& out);
+// Takes the assignment into the image (nothing else of it changes).
+void ApplyAssignment(TModuleConfig& config, const Assignment& a);
 
 } // namespace dx::ops

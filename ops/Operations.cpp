@@ -81,11 +81,11 @@ const char* GroupName(ConfigGroup group) {
     case ConfigGroup::Communication:
         return "communication";
     case ConfigGroup::InputNegation:
-        return "din-negation";
+        return "input-negation";
     case ConfigGroup::OutputNegation:
-        return "dout-negation";
+        return "output-negation";
     case ConfigGroup::PowerOnState:
-        return "power-on";
+        return "power-on-state";
     case ConfigGroup::Validity:
         return "validity";
     }
@@ -226,20 +226,30 @@ Outcome WriteCounterRun(const Link& link, uint8_t mask) {
 }
 
 namespace {
-Outcome SetCounterRun(const Link& link, unsigned n, bool run) {
-    uint8_t mask = 0;
-    if (Outcome o = ReadCounterRun(link, mask); !o.ok()) return o;
+RunChange SetCounterRun(const Link& link, unsigned n, bool run) {
+    RunChange change;
     const auto bit = static_cast<uint8_t>(1u << n);
-    mask = run ? static_cast<uint8_t>(mask | bit) : static_cast<uint8_t>(mask & ~bit);
-    return WriteCounterRun(link, mask);
+    // Read, change, write and read back; another program's write between our read and
+    // our write would undo ours, so once more before giving up.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint8_t mask = 0;
+        if (change.outcome = ReadCounterRun(link, mask); !change.outcome.ok()) return change;
+        mask = run ? static_cast<uint8_t>(mask | bit) : static_cast<uint8_t>(mask & ~bit);
+        if (change.outcome = WriteCounterRun(link, mask); !change.outcome.ok()) return change;
+        if (change.outcome = ReadCounterRun(link, change.readBack); !change.outcome.ok())
+            return change;
+        change.verified = ((change.readBack & bit) != 0) == run;
+        if (change.verified) return change;
+    }
+    return change;
 }
 } // namespace
 
-Outcome StartCounter(const Link& link, unsigned n) {
+RunChange StartCounter(const Link& link, unsigned n) {
     return SetCounterRun(link, n, true);
 }
 
-Outcome StopCounter(const Link& link, unsigned n) {
+RunChange StopCounter(const Link& link, unsigned n) {
     return SetCounterRun(link, n, false);
 }
 

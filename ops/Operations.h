@@ -47,8 +47,8 @@ inline constexpr std::array<ConfigGroup, 5> kConfigGroups{
 
 // The group's registers in the order the configuration dialogs read and write them.
 std::span<const uint8_t> GroupRegisters(ConfigGroup group);
-// A stable English name: "communication", "din-negation", "dout-negation", "power-on",
-// "validity".
+// A stable English name, the configuration file's section of the group:
+// "communication", "input-negation", "output-negation", "power-on-state", "validity".
 const char* GroupName(ConfigGroup group);
 
 // A register's value in the configuration image, and storing one into it.
@@ -113,9 +113,17 @@ Outcome ReadCounter(const Link& link, unsigned n, uint32_t& value);
 Outcome ReadCounters(const Link& link, std::array<uint32_t, kCounterCount>& values);
 Outcome ReadCounterRun(const Link& link, uint8_t& mask); // bit n = CNTn runs
 Outcome WriteCounterRun(const Link& link, uint8_t mask);
-// Reads the run states and writes them back with counter n started or stopped.
-Outcome StartCounter(const Link& link, unsigned n);
-Outcome StopCounter(const Link& link, unsigned n);
+// Reads the run states, writes them back with counter n started or stopped, and reads
+// them back; when the counter's state did not take (another program wrote the register
+// meanwhile), once more. ok() only when the state read back is the one asked for.
+struct RunChange {
+    Outcome outcome;
+    bool verified = false;
+    uint8_t readBack = 0; // the run states read back last
+    bool ok() const { return outcome.ok() && verified; }
+};
+RunChange StartCounter(const Link& link, unsigned n);
+RunChange StopCounter(const Link& link, unsigned n);
 Outcome ClearCounters(const Link& link, uint8_t mask);
 Outcome PresetCounter(const Link& link, unsigned n, uint32_t value);
 

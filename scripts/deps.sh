@@ -7,7 +7,7 @@ packages=(
   libgtest-dev
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils desktop-file-utils
-  libcli11-dev nlohmann-json3-dev libudev-dev qt6-translations-l10n
+  libcli11-dev nlohmann-json3-dev libudev-dev qt6-translations-l10n python3-jsonschema
   lintian help2man bash-completion
   qt6-svg-dev libxcb1-dev xvfb
   libmodbus-dev

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
+#include <unistd.h>
 
 namespace dxsim {
 
@@ -38,6 +41,23 @@ PtyLine::PtyLine() {
     ::cfsetispeed(&t, B9600);
     ::cfsetospeed(&t, B9600);
     if (::tcsetattr(device_.Get(), TCSANOW, &t) != 0) Fail("tcsetattr");
+    // Watched only after our own open: every close reported is a program's.
+    closes_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (closes_.Valid() &&
+        ::inotify_add_watch(closes_.Get(), path_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+        closes_ = UniqueFd();
+}
+
+void PtyLine::OnFarEndClosed() {
+    alignas(inotify_event) char events[1024];
+    while (closes_.Valid() && ::read(closes_.Get(), events, sizeof events) > 0) {
+    }
+    // An open refused for the flag reports no close, so the close is of the program that
+    // held the line (or of root, whom the flag does not keep out). The drivers clear the
+    // flag on a proper close; a flag still set belongs to a program that is gone.
+    int exclusive = 0;
+    if (::ioctl(device_.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        ::ioctl(device_.Get(), TIOCNXCL);
 }
 
 LineState PtyLine::Current() const {

@@ -25,9 +25,18 @@ class PtyLine {
     // Read from the master, which on Linux reports the device end's settings.
     LineState Current() const;
 
+    // Tells when a program that opened the device end closes it again, however it ended
+    // (SIGKILL included): readable then. -1 when the system cannot tell.
+    int CloseWatchFd() const { return closes_.Get(); }
+    // After a close: clears the terminal's exclusive flag (TIOCEXCL), which our own open
+    // of the device end would otherwise keep alive after the program that set it is gone,
+    // so that the next open works for an ordinary user too.
+    void OnFarEndClosed();
+
   private:
     UniqueFd master_;
     UniqueFd device_;
+    UniqueFd closes_; // inotify, IN_CLOSE on the device end
     std::string path_;
 };
 

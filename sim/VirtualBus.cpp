@@ -130,22 +130,26 @@ struct VirtualBus::Impl {
 
 void VirtualBus::Impl::Run() {
     while (!stop) {
-        int udpFd = -1, ptyFd = -1;
+        int udpFd = -1, ptyFd = -1, closeFd = -1;
         TimePoint wakeAt;
         {
             std::lock_guard lock(mutex);
             if (udp) udpFd = udp->Fd();
             if (pty) ptyFd = pty->MasterFd();
+            if (pty) closeFd = pty->CloseWatchFd();
             wakeAt = NextWake(SteadyClock::now());
         }
-        pollfd fds[3] = {{wakeRead.Get(), POLLIN, 0}, {udpFd, POLLIN, 0}, {ptyFd, POLLIN, 0}};
+        pollfd fds[4] = {{wakeRead.Get(), POLLIN, 0},
+                         {udpFd, POLLIN, 0},
+                         {ptyFd, POLLIN, 0},
+                         {closeFd, POLLIN, 0}};
         // To the microsecond: a paced reply at 115200 Bd needs a byte every 95 us.
         const auto wait = std::max<int64_t>(
             0, std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - SteadyClock::now())
                    .count());
         const timespec timeout{static_cast<time_t>(wait / 1'000'000'000),
                                static_cast<long>(wait % 1'000'000'000)};
-        ::ppoll(fds, 3, &timeout, nullptr);
+        ::ppoll(fds, 4, &timeout, nullptr);
         const TimePoint now = SteadyClock::now();
         if (fds[0].revents & POLLIN) {
             uint8_t sink[64];
@@ -166,6 +170,7 @@ void VirtualBus::Impl::Run() {
             if (n > 0) ServeLineBytes(buf, static_cast<size_t>(n), now);
         }
         std::lock_guard lock(mutex);
+        if ((fds[3].revents & POLLIN) && pty) pty->OnFarEndClosed();
         SendDue(SteadyClock::now());
         PulseDue(SteadyClock::now());
     }

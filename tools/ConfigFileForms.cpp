@@ -1,7 +1,10 @@
 #include "ConfigFileForms.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -200,6 +203,10 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // "Změna" always shows whole; long values give way (elided, whole in the tooltip).
+    table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
     layout->addWidget(table_, 1);
     communication_ =
         new QCheckBox("Zapsat i komunikační nastavení (adresa, rychlost, parita, protokol)", this);
@@ -260,6 +267,11 @@ void TFormNahrajKonfiguraci::OpenFile(const QString& path) {
     module_.reset();
     rows_.clear();
     report_text_->clear();
+    {
+        // Each newly chosen file starts without the communication settings.
+        const QSignalBlocker quiet(communication_);
+        communication_->setChecked(false);
+    }
     progress_->setValue(0);
     const QString name = QFileInfo(path).fileName();
     const ops::ConfigFileParse parsed = ops::LoadConfigFile(S(path));
@@ -433,6 +445,7 @@ void TFormNahrajKonfiguraci::ShowTable() {
                                 mark};
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
+            item->setToolTip(cells[col]);
             QFont font = item->font();
             font.setBold(changed);
             item->setFont(font);
@@ -441,7 +454,7 @@ void TFormNahrajKonfiguraci::ShowTable() {
             table_->setItem(i, col, item);
         }
     }
-    table_->resizeColumnsToContents();
+    FitColumns();
     const auto warnings = Warnings();
     QString text;
     for (const std::string& w : warnings)
@@ -450,6 +463,23 @@ void TFormNahrajKonfiguraci::ShowTable() {
     warnings_->setVisible(!warnings.empty());
     write_->setEnabled(file_ && module_ && job_ == Job::None &&
                        !ops::RegistersToWrite(rows_, with).empty());
+}
+
+void TFormNahrajKonfiguraci::FitColumns() {
+    table_->resizeColumnsToContents();
+    // The values' columns share what the setting's name (at least a readable width) and
+    // "Změna" leave; a longer value is elided rather than pushing "Změna" out of sight.
+    QHeaderView* header = table_->horizontalHeader();
+    const int room = table_->viewport()->width() - header->sectionSize(3) -
+                     table_->fontMetrics().horizontalAdvance(QStringLiteral("Počáteční stav DOUT"));
+    const int each = std::max(60, room / 2);
+    for (const int col : {1, 2})
+        if (header->sectionSize(col) > each) header->resizeSection(col, each);
+}
+
+void TFormNahrajKonfiguraci::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (table_) FitColumns();
 }
 
 void TFormNahrajKonfiguraci::done(int result) {

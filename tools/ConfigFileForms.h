@@ -87,11 +87,15 @@ class TFormNahrajKonfiguraci : public QDialog {
 
     void done(int result) override;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     enum class Job { None, Read, Write };
     void Finished();
     void ReadModule();
     void ShowTable();
+    void FitColumns();
     void ShowStatus(const QString& text) { statusBar_->SetPanelText(0, text); }
     void AfterWrite();
     bool WithCommunication() const;

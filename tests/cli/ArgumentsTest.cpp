@@ -1,7 +1,9 @@
 // The settings as text: what each is taken as, how it is written back, and what is refused.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ConfigValues.h"
+#include "SafeText.h"
 
 namespace dxtest {
 namespace {
@@ -17,7 +19,9 @@ struct ValueCase {
 const ValueCase kValues[] = {
     {"address", "0", "0"},
     {"address", "255", "255"},
-    {"address", "0x10", "16"},
+    {"address", "0x10", nullptr}, // decimal only, as the dialogs and the file take it
+    {"address", "$10", nullptr},
+    {"speed", "0x2580", nullptr},
     {"address", "256", nullptr},
     {"address", "-1", nullptr},
     {"address", "", nullptr},
@@ -63,6 +67,30 @@ TEST(ConfigValues, LineBitsKeepTheRegistersUpperBits) {
     config.DinNegation[0] = 0xF0;
     ASSERT_EQ(ApplySetting(config, Setting::DinNegation, "1000"), "");
     EXPECT_EQ(config.DinNegation[0], 0xF1); // "1000": DIN0 only
+}
+
+TEST(SafeText, ControlCharactersAndBadBytesNeverReachATerminalOrBreakJson) {
+    struct Case {
+        const char* in;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"DX-612   v.3.00", "DX-612   v.3.00"},
+        {"Připojen modul", "Připojen modul"},
+        {"\x1B[2JDX-612", "\\x1B[2JDX-612"},
+        {"a\tb\rc\x7F", "a\\x09b\\x0Dc\\x7F"},
+        {"k\xF8\xED\x64", "k\\xF8\\xEDd"}, // ISO-8859-2, not UTF-8
+        {"\xC2\x9B"
+         "1m",
+         "\\xC2\\x9B1m"}, // C1 control CSI in UTF-8
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dx::cli::Printable(c.in), c.printed) << c.in;
+        const std::string line = dx::cli::JsonLine({{"name", c.in}});
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    }
+    EXPECT_EQ(dx::cli::Printable("a\nb", true), "a\nb");
+    EXPECT_EQ(dx::cli::LocaleToUtf8("poznámka"), "poznámka");
 }
 
 } // namespace

@@ -52,18 +52,28 @@ TEST_F(ConfigFileTool, SaveDiffLoadClonesAModule) {
     EXPECT_EQ(json::parse(save.out).at("model"), "DX-612");
     ASSERT_TRUE(ops::LoadConfigFile(File("a.dxcfg")).file);
 
+    // The modules differ: exit 4, one row per key of the file that differs.
     const ToolRun diff = Run(6, {"config", "diff", File("a.dxcfg")});
-    ASSERT_EQ(diff.exitCode, 0) << diff.err;
+    ASSERT_EQ(diff.exitCode, 4) << diff.err;
     std::vector<int> changed;
+    std::vector<std::string> keys;
     const json differences = json::parse(diff.out).at("differences");
-    for (const json& row : differences)
-        changed.push_back(row.at("register"));
+    for (const json& row : differences) {
+        if (changed.empty() || changed.back() != row.at("register"))
+            changed.push_back(row.at("register"));
+        keys.push_back(row.at("key"));
+    }
     EXPECT_EQ(changed, (std::vector<int>{63, 62, 33, 36, 34, 32, 52})) << diff.out;
+    EXPECT_EQ(keys, (std::vector<std::string>{"communication.address", "communication.speed",
+                                              "input-negation.DIN0", "input-negation.DIN2",
+                                              "input-negation.reg36", "output-negation.DOUT1",
+                                              "output-negation.DOUT3", "power-on-state.DOUT0",
+                                              "power-on-state.DOUT1", "validity.period"}));
 
     const uint64_t before = target->Requests();
     const ToolRun dry = Run(6, {"config", "load", File("a.dxcfg"), "--dry-run"});
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_EQ(json::parse(dry.out).at("planned").size(), 5u);
+    EXPECT_EQ(json::parse(dry.out).at("planned").size(), 8u); // the keys of 5 registers
     EXPECT_EQ(target->Register(33), 0);
     EXPECT_GT(target->Requests(), before); // read, never written
 

@@ -1,5 +1,7 @@
 #include "ToolProcess.h"
 
+#include <utility>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -81,6 +83,32 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& program
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args) {
     pid_ = Spawn(DX_CLI_PATH, args, outFd_, nullptr);
+}
+
+ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args) {
+    pid_ = Spawn(program, args, outFd_, nullptr);
+}
+
+int ToolProcess::CloseOutputAndWait() {
+    if (outFd_ >= 0) ::close(outFd_);
+    outFd_ = -1;
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ExitCodeOf(status);
+}
+
+std::string ToolProcess::Rest() {
+    for (;;) {
+        pollfd fd{outFd_, POLLIN, 0};
+        if (outFd_ < 0 || ::poll(&fd, 1, 10000) <= 0) break;
+        char chunk[4096];
+        const ssize_t n = ::read(outFd_, chunk, sizeof chunk);
+        if (n <= 0) break;
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+    return std::exchange(buffer_, {});
 }
 
 ToolProcess::~ToolProcess() {

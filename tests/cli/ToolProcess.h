@@ -19,6 +19,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& program
 class ToolProcess {
   public:
     explicit ToolProcess(const std::vector<std::string>& args);
+    // Another program (setpriv, sh) with its arguments.
+    ToolProcess(const std::string& program, const std::vector<std::string>& args);
     ~ToolProcess(); // stops the child if it still runs
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
@@ -28,6 +30,11 @@ class ToolProcess {
     std::string NextLine(int waitMs = 10000);
     // Sends the signal and gives the exit code (-1 when the child ended by a signal).
     int Stop(int signal);
+    // Closes our end of the child's standard output (its next write meets a broken pipe)
+    // and waits for its end; gives the exit code as Stop does.
+    int CloseOutputAndWait();
+    // What the child wrote and was not read yet, up to its end.
+    std::string Rest();
 
   private:
     int pid_ = -1;

@@ -182,7 +182,7 @@ TEST_P(Tool, ARegisterThatDoesNotReadBackGivesExit3) {
     EXPECT_EQ(doc.at("ok"), false);
     EXPECT_EQ(doc.at("error").at("register"), dx::reg::kDoutNegation[0]);
     const json& regs = doc.at("registers");
-    EXPECT_EQ(regs.at(0).at("group"), "power-on");
+    EXPECT_EQ(regs.at(0).at("group"), "power-on-state");
     EXPECT_EQ(regs.at(0).at("result"), "verified");
     EXPECT_EQ(regs.at(4).at("result"), "mismatch");
     EXPECT_EQ(regs.at(5).at("result"), "not_written");

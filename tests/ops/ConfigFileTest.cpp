@@ -36,6 +36,61 @@ ConfigFile Sample() {
     return f;
 }
 
+TEST(ConfigFileText, AFileThatWouldNotLoadIsNeverWritten) {
+    struct Case {
+        const char* name;
+        void (*spoil)(ConfigFile&);
+        const char* message; // nullptr: savable
+    };
+    const Case cases[] = {
+        {"sample", [](ConfigFile&) {}, nullptr},
+        {"speed code", [](ConfigFile& f) { f.config.SpeedCode = 12; }, "registr 62"},
+        {"parity code", [](ConfigFile& f) { f.config.Parity = 7; }, "registr 60"},
+        {"protocol code", [](ConfigFile& f) { f.config.Protocol = 5; }, "registr 59"},
+        {"model", [](ConfigFile& f) { f.model = "DX-999"; }, "DX-999"},
+        {"note", [](ConfigFile& f) { f.note = "pozn\xE1mka"; }, "UTF-8"},
+        {"modbus before 3.00",
+         [](ConfigFile& f) {
+             f.firmware = "2.10";
+             f.config.Protocol = 1;
+         },
+         "Modbus"},
+    };
+    for (const Case& c : cases) {
+        ConfigFile f = Sample();
+        c.spoil(f);
+        const std::string why = UnsavableReason(f);
+        if (!c.message) {
+            EXPECT_EQ(why, "") << c.name;
+            continue;
+        }
+        EXPECT_NE(why.find(c.message), std::string::npos) << c.name << ": " << why;
+    }
+}
+
+TEST(ConfigFileKeys, EveryKeyTakesItsValueAndGivesItBack) {
+    const ConfigFile f = Sample();
+    size_t bits = 0;
+    for (const FileKey& k : FileKeys()) {
+        // The key's text from the sample, set into an empty image, reads back the same.
+        const std::string text = FileValueText(f.config, k);
+        TModuleConfig image;
+        ASSERT_EQ(ApplyFileValue(image, k, text), "") << k.name;
+        EXPECT_EQ(FileValueText(image, k), text) << k.name;
+        EXPECT_EQ(FindFileKey(k.name), &k);
+        bits += k.bit >= 0;
+        // A value of another shape is refused with the key's name.
+        TModuleConfig untouched;
+        const std::string why = ApplyFileValue(untouched, k, "x");
+        EXPECT_EQ(why.rfind(k.name + ": ", 0), 0u) << why;
+        EXPECT_EQ(untouched, TModuleConfig{}) << k.name;
+    }
+    EXPECT_EQ(FileKeys().size(), 26u); // 4 communication, 3 x (4 bits + 3 registers), 1
+    EXPECT_EQ(bits, 12u);
+    EXPECT_EQ(FindFileKey("INPUT-NEGATION.din2"), FindFileKey("input-negation.DIN2"));
+    EXPECT_EQ(FindFileKey("input-negation.DIN4"), nullptr);
+}
+
 TEST(ConfigFileText, RoundTripsEveryField) {
     const ConfigFile f = Sample();
     const std::string text = FormatConfigFile(f);

@@ -112,7 +112,9 @@ TEST_P(OperationsEndToEnd, DrivesOutputsCountersStatusAndRestart) {
 
     ASSERT_TRUE(StartCounter(l, 2).ok());
     ASSERT_TRUE(StartCounter(l, 0).ok());
-    ASSERT_TRUE(StopCounter(l, 2).ok());
+    const RunChange stop = StopCounter(l, 2);
+    ASSERT_TRUE(stop.ok());
+    EXPECT_EQ(stop.readBack, 0x1); // read back after the write: CNT0 runs, CNT2 stopped
     EXPECT_TRUE(module->CounterRunning(0));
     EXPECT_FALSE(module->CounterRunning(2));
     uint8_t run = 0;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,6 +185,31 @@ TEST_F(ConfigFileForms, CommunicationWhenAskedForThenTheOfferedRestart) {
     EXPECT_EQ(target->Register(reg::Address), 6);
     EXPECT_EQ(target->Active().speedCode, 5); // restarted: the new speed is in force
     EXPECT_TRUE(form->StatusText().startsWith(" Modul restartován.")) << S(form->StatusText());
+}
+
+TEST_F(ConfigFileForms, ChangeColumnShowsAtTheDefaultSizeAndEachFileStartsWithoutCommunication) {
+    SaveSource(File("vzor.dxcfg"));
+    // Long values in the module: every line negated and the upper bits set.
+    for (const uint8_t r : {uint8_t{32}, uint8_t{33}, uint8_t{34}})
+        target->SetRegister(r, 0xFF);
+    const auto form = Load(File("vzor.dxcfg"));
+    ASSERT_EQ(form->size(), QSize(560, 620));
+    auto* table = form->findChild<QTableWidget*>("TableCompare");
+    QHeaderView* header = table->horizontalHeader();
+    EXPECT_EQ(table->item(4, 3)->text(), "≠ zapíše se");
+    const int needed = table->fontMetrics().horizontalAdvance("≠ zapíše se");
+    EXPECT_GE(header->sectionSize(3), needed);
+    EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3),
+              table->viewport()->width());
+    EXPECT_GT(header->sectionSize(0), 60); // the setting's name stays readable
+    EXPECT_TRUE(table->item(4, 1)->toolTip().contains("bity 4–7")) << S(table->item(4, 1)->toolTip());
+
+    auto* communication = form->findChild<QCheckBox*>("CheckCommunication");
+    communication->setChecked(true);
+    form->OpenFile(File("vzor.dxcfg"));
+    EXPECT_TRUE(Settle([&] { return !form->Busy(); }));
+    EXPECT_FALSE(communication->isChecked());
+    EXPECT_EQ(table->item(1, 3)->text(), "≠ vynechá se");
 }
 
 TEST_F(ConfigFileForms, ARegisterThatDoesNotReadBackStopsWithTheDialogsMessage) {

@@ -1,0 +1,81 @@
+#include "LineText.h"
+
+#include <cstdio>
+
+#include "ComPortMap.h"
+#include "Dekl.h"
+#include "InterfaceKind.h"
+#include "LineSettings.h"
+
+namespace dx::cli {
+namespace {
+
+bool IsSerial(unsigned kind) {
+    return kind == ikSerial || kind == ikSerialModbus;
+}
+
+uint32_t TimeoutOf(const ops::ConnectionSpec& s) {
+    if (s.timeoutMs) return *s.timeoutMs;
+    if (s.kind == ikLanConverter) return static_cast<uint32_t>(s.udpTimeout);
+    return LineTimeOfSpeed(s.speed);
+}
+
+const char* ParityWord(uint8_t p) {
+    static const char* const kWords[] = {"even", "odd", "none"};
+    return p < 3 ? kWords[p] : "even";
+}
+
+} // namespace
+
+std::string LineText(const ops::ConnectionSpec& s) {
+    const char* name = KindSettingsName(s.kind);
+    std::string text = name ? name : "rozhraní " + std::to_string(s.kind);
+    if (IsSerial(s.kind)) {
+        const auto device = dxports::DeviceForComPort(s.comPort);
+        text += " COM" + std::to_string(s.comPort);
+        if (!device.empty()) text += " (" + device.string() + ")";
+    } else if (s.kind == ikLanConverter) {
+        text += " " + s.ipAddress + ":" + std::to_string(s.udpPort);
+    } else if (s.kind == ikIsaCard) {
+        char base[16];
+        std::snprintf(base, sizeof base, " %03Xh", s.isaBase);
+        text += base;
+    } else if (s.kind == ikPciCardU) {
+        text += " EUART" + std::to_string(s.euartIndex + 1);
+    }
+    if (s.kind != ikLanConverter) text += ", " + std::to_string(s.speed) + " Bd";
+    if (s.kind == ikSerialModbus)
+        text += std::string(", parita ") + (s.parity < 3 ? kParityNames[s.parity] : "?");
+    text += ", adresa " + std::to_string(s.address);
+    text += ", čas na odpověď " + std::to_string(TimeoutOf(s)) + " ms";
+    return text;
+}
+
+nlohmann::ordered_json LineJson(const ops::ConnectionSpec& s) {
+    using json = nlohmann::ordered_json;
+    const char* name = KindSettingsName(s.kind);
+    json line = {{"interface", name ? json(name) : json(nullptr)},
+                 {"com", nullptr},
+                 {"device", nullptr},
+                 {"ip", nullptr},
+                 {"port", nullptr},
+                 {"speed", nullptr},
+                 {"parity", nullptr},
+                 {"address", s.address},
+                 {"timeout_ms", TimeoutOf(s)}};
+    if (IsSerial(s.kind)) {
+        line["com"] = s.comPort;
+        const auto device = dxports::DeviceForComPort(s.comPort);
+        if (!device.empty()) line["device"] = device.string();
+    }
+    if (s.kind == ikLanConverter) {
+        line["ip"] = s.ipAddress;
+        line["port"] = s.udpPort;
+    } else {
+        line["speed"] = s.speed;
+    }
+    if (s.kind == ikSerialModbus) line["parity"] = ParityWord(s.parity);
+    return line;
+}
+
+} // namespace dx::cli
