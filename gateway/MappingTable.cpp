@@ -110,11 +110,16 @@ uint8_t WriteCommands(Unit& unit, uint16_t offset, std::span<const uint16_t> val
         case kCommandNone:
             break;
         case kCommandStart:
-            o = ops::StartCounter(unit.link, n);
+        case kCommandStop: {
+            // The run state is read back: a start or stop the module did not take is the
+            // module's failure, not the client's.
+            const ops::RunChange change = values[i] == kCommandStart
+                                              ? ops::StartCounter(unit.link, n)
+                                              : ops::StopCounter(unit.link, n);
+            if (!change.outcome.ok()) return Fail(change.outcome);
+            if (!change.verified) return ex::ServerDeviceFailure;
             break;
-        case kCommandStop:
-            o = ops::StopCounter(unit.link, n);
-            break;
+        }
         case kCommandClear:
             o = ops::ClearCounters(unit.link, static_cast<uint8_t>(1u << n));
             break;
