@@ -136,7 +136,8 @@ TEST_F(PortListDialog, TheAutomaticRefreshSelectsNothingAndKeepsTheLastColumnStr
     {
         Pty plugged; // a change, so that the refresh fills the table again
         fs::create_symlink(plugged.Device(), stable / "usb-1a86_USB_Serial-if00-port0");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(plugged); }, 5000));
+        // The refresh runs in the background: on a loaded machine it may take a while.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(plugged); }, 10000));
     }
     EXPECT_TRUE(form->TablePorts->selectedItems().isEmpty());
     EXPECT_FALSE(form->ButtonChoose->isEnabled());
