@@ -4,7 +4,6 @@
 
 #include <QBrush>
 #include <QCheckBox>
-#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -16,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 

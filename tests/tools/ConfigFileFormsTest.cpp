@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -202,7 +202,8 @@ TEST_F(ConfigFileForms, ChangeColumnShowsAtTheDefaultSizeAndEachFileStartsWithou
     EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3),
               table->viewport()->width());
     EXPECT_GT(header->sectionSize(0), 60); // the setting's name stays readable
-    EXPECT_TRUE(table->item(4, 1)->toolTip().contains("bity 4–7")) << S(table->item(4, 1)->toolTip());
+    EXPECT_TRUE(table->item(4, 1)->toolTip().contains("bity 4–7"))
+        << S(table->item(4, 1)->toolTip());
 
     auto* communication = form->findChild<QCheckBox*>("CheckCommunication");
     communication->setChecked(true);
