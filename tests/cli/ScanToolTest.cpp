@@ -1,7 +1,10 @@
 // dx61x scan end to end: the real program as a child process, the real driver libraries
 // beside it, and the virtual module with modules at several addresses, speeds and
 // parities over UDP on 127.0.0.1 and on a pseudo-terminal (QLink-2 and Modbus RTU).
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +22,16 @@
 
 namespace dxtest {
 namespace {
+
+// Polls the condition for up to 10 s.
+bool QuietlyWaitFor(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 using nlohmann::json;
 constexpr unsigned kCom = 15;
@@ -132,10 +145,30 @@ TEST_P(ScanToolQLink, WrongOptionsAreRefusedBeforeAnythingIsSent) {
                                                     {"--speeds", "1000"},
                                                     {"--parities", "even"},
                                                     {"--wait", "0"},
-                                                    {"--wait", "x"}}) {
+                                                    {"--wait", "x"},
+                                                    // Empty values and empty list items
+                                                    {"--from", ""},
+                                                    {"--to", ""},
+                                                    {"--speeds", ""},
+                                                    {"--speeds", "9600,"},
+                                                    {"--speeds", ",9600"},
+                                                    {"--speeds", "9600,,19200"},
+                                                    {"--wait", ""}}) {
         const ToolRun r = RunTool(Args(options, false));
-        EXPECT_EQ(r.exitCode, 2) << options[0];
-        EXPECT_EQ(r.err.rfind("dx61x: --", 0), 0u) << r.err;
+        EXPECT_EQ(r.exitCode, 2) << options[0] << " " << options[1];
+        EXPECT_EQ(r.err.rfind("dx61x: " + options[0] + ": ", 0), 0u) << r.err;
+    }
+    // Modbus RTU: an empty parity list; the LAN converter: no speeds to choose.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--com", std::to_string(kCom), "--modbus", "scan", "--parities",
+                                   ""},
+          {"--com", std::to_string(kCom), "--modbus", "scan", "--parities", "odd,"},
+          {"--lan", "127.0.0.1:5000", "scan", "--speeds", "9600,19200"}}) {
+        std::vector<std::string> all = {"--settings", (dir / "empty.ini").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        const ToolRun r = RunTool(all);
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_EQ(r.err.rfind("dx61x: " + args[args.size() - 2] + ": ", 0), 0u) << r.err;
     }
     for (dxsim::VirtualModule* m : bus.Modules())
         EXPECT_EQ(m->Requests(), 0u);
@@ -160,6 +193,47 @@ TEST_P(ScanToolQLink, BusyOrMissingPortEndsAtOnceWithItsText) {
         EXPECT_EQ(r.out, "");
     }
     ::close(other);
+}
+
+// The line fails in the middle of the scan (the virtual module ends): the JSON document
+// still holds the module and the unidentified address found before, with the error.
+TEST(ScanToolLine, JsonKeepsWhatWasFoundWhenTheLineFails) {
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    WriteFile(dir / "empty.ini", "");
+    auto bus = std::make_unique<dxsim::VirtualBus>();
+    bus->AddModule({.address = 2, .model = 611, .speedCode = 8})
+        .SetFault(dxsim::Fault::BadCrc); // answers, but damaged
+    dxsim::VirtualModule& good = bus->AddModule({.address = 7, .model = 613, .speedCode = 8});
+    bus->LinkComPort(17);
+    ToolProcess tool({"--settings", (dir / "empty.ini").string(), "--com", "17", "--json", "scan",
+                      "--to", "250", "--speeds", "115200"});
+    // Address 7 identified (three requests), then a few silent addresses more.
+    ASSERT_TRUE(QuietlyWaitFor([&] { return good.Requests() >= 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    bus.reset();
+    const json doc = json::parse(tool.NextLine());
+    EXPECT_EQ(doc.at("ok"), false);
+    EXPECT_EQ(doc.at("stopped"), false);
+    EXPECT_GT(doc.at("error").at("code").get<int>(), 0);
+    ASSERT_EQ(doc.at("modules").size(), 1u) << doc.dump();
+    EXPECT_EQ(doc.at("modules")[0].at("address"), 7);
+    ASSERT_EQ(doc.at("unidentified").size(), 1u) << doc.dump();
+    EXPECT_EQ(doc.at("unidentified")[0].at("address"), 2);
+    EXPECT_EQ(doc.at("unidentified")[0].at("reason"), "garbled");
+    EXPECT_EQ(doc.at("unidentified")[0].at("speed"), 115200);
+    EXPECT_EQ(tool.Stop(SIGTERM), 1);
+}
+
+// As text, an address that answers but cannot be identified has a row of its own.
+TEST_P(ScanToolQLink, TextListsAnAddressThatCannotBeIdentified) {
+    bus.Modules()[0]->SetFault(dxsim::Fault::BadCrc);
+    const ToolRun r = RunTool(Args({"--to", "9", "--speeds", "19200"}, false));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(" (")),
+              "adresa 2: odpovídá, ale nelze ji identifikovat – odpovědi se navzájem ruší nebo "
+              "jsou poškozené – dva moduly na jedné adrese?  19200 Bd\n"
+              "Hotovo. Nalezené moduly: 0, neidentifikované adresy: 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, ScanToolQLink, ::testing::Values(kLines[1]),
