@@ -181,25 +181,25 @@ std::string HitText(const ops::ScanHit& h) {
 json ModulesJson(const std::vector<ops::ScanHit>& found) {
     json modules = json::array();
     for (const ops::ScanHit& h : found)
-        modules.push_back({{"address", h.address},
-                           {"speed", SpeedOfPosition(h.speedPosition)},
-                           {"parity", h.parityPosition >= 0 ? json(ParityKey(h.parityPosition))
-                                                            : json(nullptr)},
-                           {"name", h.name},
-                           {"version", h.version},
-                           {"firmware", h.firmware}});
+        modules.push_back(
+            {{"address", h.address},
+             {"speed", SpeedOfPosition(h.speedPosition)},
+             {"parity", h.parityPosition >= 0 ? json(ParityKey(h.parityPosition)) : json(nullptr)},
+             {"name", h.name},
+             {"version", h.version},
+             {"firmware", h.firmware}});
     return modules;
 }
 
 json UnidentifiedJson(const std::vector<ops::ScanUnidentified>& rows) {
     json list = json::array();
     for (const ops::ScanUnidentified& u : rows)
-        list.push_back({{"address", u.address},
-                        {"speed", SpeedOfPosition(u.speedPosition)},
-                        {"parity", u.parityPosition >= 0 ? json(ParityKey(u.parityPosition))
-                                                         : json(nullptr)},
-                        {"reason", ops::TroubleKey(u.trouble)},
-                        {"text", ops::TroubleText(u.trouble)}});
+        list.push_back(
+            {{"address", u.address},
+             {"speed", SpeedOfPosition(u.speedPosition)},
+             {"parity", u.parityPosition >= 0 ? json(ParityKey(u.parityPosition)) : json(nullptr)},
+             {"reason", ops::TroubleKey(u.trouble)},
+             {"text", ops::TroubleText(u.trouble)}});
     return list;
 }
 
@@ -246,12 +246,17 @@ std::string ProgressLine(const ops::ScanProgress& p, int columns) {
 
 CLI::App* AddScanCommand(CLI::App& app, ScanArguments& args) {
     CLI::App* scan = app.add_subcommand("scan");
-    for (auto [name, value] : {std::pair{"--from", &args.from}, std::pair{"--to", &args.to},
-                               std::pair{"--speeds", &args.speeds},
-                               std::pair{"--parities", &args.parities},
-                               std::pair{"--wait", &args.wait}})
-        scan->add_option(name, *value)->each([&args, option = std::string(name)](
-                                                 const std::string&) { args.given.insert(option); });
+    // A callback rather than a plain string: it runs for an empty value too, which is
+    // then refused (PlanOf), not taken as not given.
+    for (auto [name, value] :
+         {std::pair{"--from", &args.from}, std::pair{"--to", &args.to},
+          std::pair{"--speeds", &args.speeds}, std::pair{"--parities", &args.parities},
+          std::pair{"--wait", &args.wait}})
+        scan->add_option_function<std::string>(
+            name, [&args, value = value, option = std::string(name)](const std::string& text) {
+                *value = text;
+                args.given.insert(option);
+            });
     scan->add_flag("--first-speed", args.firstSpeed);
     return scan;
 }
@@ -311,8 +316,7 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
         // One document whatever happened: what was found so far survives a failed line
         // and a stop.
         json doc{{"command", "scan"}, {"ok", !failed}};
-        if (failed)
-            doc["error"] = {{"code", result.failure.status}, {"text", result.failure.text}};
+        if (failed) doc["error"] = {{"code", result.failure.status}, {"text", result.failure.text}};
         doc["stopped"] = stopped;
         doc["first_speed_stop"] = result.stoppedAtFirstSpeed;
         doc["asked"] = result.asked;

@@ -143,8 +143,9 @@ void ScanDialog::FormCreate() {
             c->setChecked(true);
     });
 
-    CheckFirstSpeed = Named(
-        new QCheckBox("Skončit u prv&ní rychlosti, kde moduly odpovídají", this), "CheckFirstSpeed");
+    CheckFirstSpeed =
+        Named(new QCheckBox("Skončit u prv&ní rychlosti, kde moduly odpovídají", this),
+              "CheckFirstSpeed");
     CheckFirstSpeed->setToolTip("Moduly jedné sběrnice mají společnou rychlost. Nehodí se při "
                                 "hledání jednoho modulu nastaveného jinak než ostatní.");
     LabelLanNote = Named(

@@ -63,7 +63,7 @@ Answer AnswerOf(uint32_t status) {
         return Answer::Silent;
     case code::TimeoutGarbled: // only damaged frames, or frames answering another request
         return Answer::Garbled;
-    case code::BadReplyLength: // a reply to this request, but without its data
+    case code::BadReplyLength:  // a reply to this request, but without its data
     case kStatusBadReplyLength: // a reply longer than any module of ours sends
         return Answer::Incomplete;
     case code::ModbusIllegalFunction:
@@ -448,8 +448,8 @@ std::unique_ptr<ScanLine> OpenScanLine(const ConnectionSpec& spec, Outcome& fail
     return line;
 }
 
-ScanResult ScanBus(const ConnectionSpec& spec, const ScanPlan& asked,
-                   const ScanListener& listener, const std::atomic<bool>& stop) {
+ScanResult ScanBus(const ConnectionSpec& spec, const ScanPlan& asked, const ScanListener& listener,
+                   const std::atomic<bool>& stop) {
     ScanPlan plan = asked;
     // The LAN converter sets its bus speed itself: the driver's speed changes nothing,
     // and every speed would find the same modules again.

@@ -66,10 +66,10 @@ std::string UnidentifiedText(const ScanUnidentified& row);
 
 // What asking one address came to.
 enum class Answer {
-    Module,  // a module answered: the hit holds its identification
-    Silent,  // nothing came back
-    Garbled, // only damaged or foreign frames came back: perhaps a reply that came late
-    Refused, // a refusal or a Modbus exception: something is there, but no module of ours
+    Module,     // a module answered: the hit holds its identification
+    Silent,     // nothing came back
+    Garbled,    // only damaged or foreign frames came back: perhaps a reply that came late
+    Refused,    // a refusal or a Modbus exception: something is there, but no module of ours
     Incomplete, // a reply without its data
     Unsteady,   // the probe was answered, the identification not, even asked again
     Late,       // the probe was answered, the identification only with late frames
@@ -153,8 +153,8 @@ std::unique_ptr<ScanLine> OpenScanLine(const ConnectionSpec& spec, Outcome& fail
 // Opens the line (a line that cannot be opened ends the scan at once, before any
 // request), runs the plan on it and closes it. The spec's address, speed and parity
 // are not used: the plan gives them. On the LAN converter the speed is the
-// converter's own business: one pass, at the plan's first speed. One scan at a time: the driver table is one for
-// the whole process, and nothing else may use it while the scan runs.
+// converter's own business: one pass, at the plan's first speed. One scan at a time: the driver
+// table is one for the whole process, and nothing else may use it while the scan runs.
 ScanResult ScanBus(const ConnectionSpec& spec, const ScanPlan& plan, const ScanListener& listener,
                    const std::atomic<bool>& stop);
 

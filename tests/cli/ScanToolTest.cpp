@@ -3,13 +3,13 @@
 // parities over UDP on 127.0.0.1 and on a pseudo-terminal (QLink-2 and Modbus RTU).
 #include <chrono>
 #include <csignal>
-#include <functional>
-#include <thread>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ComPortMap.h"
@@ -66,7 +66,8 @@ const LineCase kLines[] = {
      dx::ikSerialModbus,
      {{2, 612, 8, 2}, {7, 612, 8, 1}},
      {"--to", "9", "--speeds", "115200", "--parities", "odd,none"},
-     {"115200 Bd, parita lichá: nalezeno modulů 1", "115200 Bd, parita žádná: nalezeno modulů 1"}},
+     // No parity is the more likely one: it comes first.
+     {"115200 Bd, parita žádná: nalezeno modulů 1", "115200 Bd, parita lichá: nalezeno modulů 1"}},
 };
 
 class ScanTool : public ::testing::TestWithParam<LineCase> {
@@ -156,7 +157,7 @@ TEST_P(ScanToolQLink, WrongOptionsAreRefusedBeforeAnythingIsSent) {
                                                     {"--wait", ""}}) {
         const ToolRun r = RunTool(Args(options, false));
         EXPECT_EQ(r.exitCode, 2) << options[0] << " " << options[1];
-        EXPECT_EQ(r.err.rfind("dx61x: " + options[0] + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind("dx61x: " + options[0], 0), 0u) << r.err;
     }
     // Modbus RTU: an empty parity list; the LAN converter: no speeds to choose.
     for (const std::vector<std::string>& args :

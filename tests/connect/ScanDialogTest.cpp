@@ -336,7 +336,8 @@ TEST_F(ScanDialogLine, ConnectionStateAfterTheScan) {
         Range(scan, 0, 3);
         QTest::mouseClick(scan.ButtonStart, Qt::LeftButton);
         ASSERT_TRUE(WaitForEnd(scan));
-        EXPECT_TRUE(scan.LabelStatus->text().startsWith("Chyba inicializace připojení - port COM14"))
+        EXPECT_TRUE(
+            scan.LabelStatus->text().startsWith("Chyba inicializace připojení - port COM14"))
             << scan.LabelStatus->text().toStdString();
     });
     EXPECT_TRUE(data.Connected);
@@ -367,8 +368,7 @@ TEST_F(ScanDialogLine, ConnectionStateAfterTheScan) {
 // module's row is "Použít".
 TEST_F(ScanDialogLine, KeysAndTheRowOfAnAddressThatCannotBeIdentified) {
     Describe(kLines[0]);
-    bus.AddModule({.address = 2, .model = 612, .speedCode = k19200})
-        .SetFault(dxsim::Fault::BadCrc);
+    bus.AddModule({.address = 2, .model = 612, .speedCode = k19200}).SetFault(dxsim::Fault::BadCrc);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     for (auto [from, to] : {std::pair<QWidget*, QWidget*>{form.EditParam1, form.ButtonPorts},
@@ -387,8 +387,11 @@ TEST_F(ScanDialogLine, KeysAndTheRowOfAnAddressThatCannotBeIdentified) {
         QTest::keyClick(&scan, Qt::Key_A, Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget(), scan.SpinWait);
         QTest::keyClick(&scan, Qt::Key_S, Qt::AltModifier);
+        // A mnemonic clicks its button a moment later, as the mouse would.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scan.Running(); }, kLongEnough));
         ASSERT_TRUE(WaitForEnd(scan));
-        EXPECT_EQ(scan.LabelStatus->text(), "Hotovo. Nalezené moduly: 1, neidentifikované adresy: 1");
+        EXPECT_EQ(scan.LabelStatus->text(),
+                  "Hotovo. Nalezené moduly: 1, neidentifikované adresy: 1");
         ASSERT_EQ(scan.TableFound->rowCount(), 2);
         EXPECT_EQ(Cell(scan.TableFound, 0, 0), "2");
         EXPECT_EQ(Cell(scan.TableFound, 0, 3),

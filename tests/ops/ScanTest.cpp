@@ -45,9 +45,9 @@ struct Placed {
     uint8_t parity;
     Fault fault;
     Expect expect;
-    int everyNth = 1;       // the fault hits every Nth reply
-    milliseconds late{0};   // LateReply: how late
-    bool second = false;    // on the second bus of a shared line
+    int everyNth = 1;     // the fault hits every Nth reply
+    milliseconds late{0}; // LateReply: how late
+    bool second = false;  // on the second bus of a shared line
 };
 
 struct BusCase {
@@ -56,7 +56,7 @@ struct BusCase {
     std::vector<Placed> modules;
     std::vector<int> speeds;
     std::vector<int> parities;
-    std::vector<uint8_t> foreign; // Modbus RTU devices that are not ours, on a shared line
+    std::vector<uint8_t> foreign = {}; // Modbus RTU devices that are not ours, on a shared line
 };
 
 const BusCase kBuses[] = {
@@ -66,7 +66,7 @@ const BusCase kBuses[] = {
       {6, 612, 299, kQLink, k115200, kEven, Fault::None, Expect::Listed},
       {9, 614, 300, kQLink, k19200, kEven, Fault::BadCrc, Expect::Garbled},
       {11, 611, 300, kQLink, k115200, kEven, Fault::WrongAddress, Expect::Garbled},
-      {13, 613, 300, kQLink, k57600, kEven, Fault::None, Expect::Absent}, // a speed not scanned
+      {13, 613, 300, kQLink, k57600, kEven, Fault::None, Expect::Absent},  // a speed not scanned
       {4, 612, 300, kModbus, k19200, kNone, Fault::None, Expect::Absent}}, // the other protocol
      {k19200, k115200},
      {}},
@@ -281,12 +281,11 @@ TEST(ScanOrder, LikelySpeedsAndParitiesFirst) {
         int configured;
         std::vector<int> order;
     };
-    for (const Case& c : {Case{all, k9600, {4, 5, 8, 6, 7, 3, 2, 1, 0}},
-                          Case{all, k38400, {6, 4, 5, 8, 7, 3, 2, 1, 0}},
-                          Case{all, k600, {0, 4, 5, 8, 6, 7, 3, 2, 1}},
-                          Case{{0, 8, 4}, k19200, {4, 8, 0}},
-                          Case{{7}, k9600, {7}},
-                          Case{{}, k9600, {}}})
+    for (const Case& c :
+         {Case{all, k9600, {4, 5, 8, 6, 7, 3, 2, 1, 0}},
+          Case{all, k38400, {6, 4, 5, 8, 7, 3, 2, 1, 0}},
+          Case{all, k600, {0, 4, 5, 8, 6, 7, 3, 2, 1}}, Case{{0, 8, 4}, k19200, {4, 8, 0}},
+          Case{{7}, k9600, {7}}, Case{{}, k9600, {}}})
         EXPECT_EQ(LikelySpeedOrder(c.chosen, c.configured), c.order) << c.configured;
     EXPECT_EQ(LikelyParityOrder({kEven, kOdd, kNone}), (std::vector<int>{kEven, kNone, kOdd}));
     EXPECT_EQ(LikelyParityOrder({kOdd, kNone}), (std::vector<int>{kNone, kOdd}));
