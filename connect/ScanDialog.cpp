@@ -442,6 +442,7 @@ void ScanDialog::OnUnidentified(const ops::ScanUnidentified& u) {
         TableFound->setItem(row, c, item);
     }
     TableFound->setSpan(row, 3, 1, 2);
+    TableFound->resizeRowToContents(row); // the reason whole, on as many lines as it needs
 }
 
 bool ScanDialog::ReopenConnection() {
