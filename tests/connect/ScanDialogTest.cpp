@@ -370,7 +370,7 @@ TEST_F(ScanDialogLine, KeysAndTheRowOfAnAddressThatCannotBeIdentified) {
     Describe(kLines[0]);
     bus.AddModule({.address = 2, .model = 612, .speedCode = k19200}).SetFault(dxsim::Fault::BadCrc);
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
     for (auto [from, to] : {std::pair<QWidget*, QWidget*>{form.EditParam1, form.ButtonPorts},
                             {form.EditAddress, form.ButtonScan},
                             {form.ButtonScan, form.ComboSpeed}}) {
@@ -380,7 +380,8 @@ TEST_F(ScanDialogLine, KeysAndTheRowOfAnAddressThatCannotBeIdentified) {
     }
 
     WithScanDialog(form.ButtonScan, [&](ScanDialog& scan) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&scan));
+        scan.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &scan; }));
         QTest::keyClick(&scan, Qt::Key_D, Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget(), scan.SpinTo);
         scan.SpinTo->setValue(5);
