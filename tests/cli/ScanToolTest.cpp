@@ -16,6 +16,8 @@
 #include "DriverCodes.h"
 #include "InterfaceKind.h"
 #include "LineSettings.h"
+#include "Scan.h"
+#include "ScanCommand.h"
 #include "TempDir.h"
 #include "ToolProcess.h"
 #include "VirtualBus.h"
@@ -224,6 +226,49 @@ TEST(ScanToolLine, JsonKeepsWhatWasFoundWhenTheLineFails) {
     EXPECT_EQ(doc.at("unidentified")[0].at("reason"), "garbled");
     EXPECT_EQ(doc.at("unidentified")[0].at("speed"), 115200);
     EXPECT_EQ(tool.Stop(SIGTERM), 1);
+}
+
+// The speeds in the likely order whatever order they were given in, and --first-speed
+// ends the scan after the first one where anything answered.
+TEST_P(ScanToolQLink, LikelySpeedsFirstAndTheFirstSpeedStop) {
+    const ToolRun all = RunTool(Args({"--to", "9", "--speeds", "115200,19200"}, true));
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.err, "19200 Bd: nalezeno modulů 1\n115200 Bd: nalezeno modulů 1\n");
+    const ToolRun first =
+        RunTool(Args({"--to", "9", "--speeds", "115200,19200", "--first-speed"}, true));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, "19200 Bd: nalezeno modulů 1\n");
+    const json doc = json::parse(first.out);
+    EXPECT_EQ(doc.at("first_speed_stop"), true);
+    EXPECT_EQ(doc.at("asked"), 10);
+    ASSERT_EQ(doc.at("modules").size(), 1u);
+    EXPECT_EQ(doc.at("modules")[0].at("speed"), 19200);
+}
+
+// The progress line of a terminal never reaches its last column, so "\r" rewrites it in
+// place; the bar and the count go first.
+TEST(ScanProgressLine, FitsTheTerminal) {
+    dx::ops::ScanProgress p;
+    p.done = 1234;
+    p.total = 2304;
+    p.address = 210;
+    p.speedPosition = 8;
+    p.parityPosition = 2;
+    p.elapsed = std::chrono::minutes(61);
+    p.remaining = std::chrono::minutes(55);
+    auto characters = [](const std::string& text) {
+        size_t n = 0;
+        for (unsigned char c : text)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    for (int columns : {20, 40, 60, 80, 132}) {
+        const std::string line = dx::cli::ProgressLine(p, columns);
+        EXPECT_LT(characters(line), size_t(columns)) << columns << ": " << line;
+        EXPECT_NE(line.find("1234/2304"), std::string::npos) << line;
+    }
+    EXPECT_NE(dx::cli::ProgressLine(p, 132).find("zbývá asi 55:00"), std::string::npos);
+    EXPECT_EQ(dx::cli::ProgressLine(p, 132).rfind("[", 0), 0u);
 }
 
 // As text, an address that answers but cannot be identified has a row of its own.
