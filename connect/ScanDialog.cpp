@@ -287,10 +287,12 @@ void ScanDialog::FormCreate() {
 
 void ScanDialog::ShowWaitHint() {
     std::chrono::milliseconds least = ops::kMaxScanWait, most{0};
+    // The same margin the scan takes: by the adapter behind the port.
+    const ops::WaitMargin margin = spec_ ? ops::MarginOfLine(*spec_) : ops::kUnknownAdapterMargin;
     for (int i = 0; i < static_cast<int>(CheckSpeed.size()); ++i) {
         if (!CheckSpeed[i]->isChecked()) continue;
         const auto w = ops::ChosenScanWait(modbus_, static_cast<uint32_t>(SpeedOfPosition(i)),
-                                           std::chrono::milliseconds(SpinWait->value()));
+                                           std::chrono::milliseconds(SpinWait->value()), margin);
         least = std::min(least, w);
         most = std::max(most, w);
     }

@@ -39,7 +39,7 @@ std::vector<Pass> PassesOf(const ScanPlan& plan) {
             passes.push_back(
                 {speed, parity,
                  ChosenScanWait(plan.modbus, static_cast<uint32_t>(SpeedOfPosition(speed)),
-                                plan.userWait)});
+                                plan.userWait, plan.margin.value_or(kUnknownAdapterMargin))});
     return passes;
 }
 
@@ -455,12 +455,17 @@ ScanResult ScanBus(const ConnectionSpec& spec, const ScanPlan& asked, const Scan
     // and every speed would find the same modules again.
     if (spec.kind == ikLanConverter && plan.speedPositions.size() > 1)
         plan.speedPositions.resize(1);
+    // The wait's margin from what stands behind the port: read once, before the line is
+    // opened (the COM link and sysfs say the same while it is open).
+    if (!plan.margin) plan.margin = MarginOfLine(spec);
     ConnectionSpec first = spec;
     // Opened with the first pass's set-up, so that the LAN converter need not open twice.
     if (!plan.speedPositions.empty()) {
         first.speed = SpeedOfPosition(plan.speedPositions.front());
-        first.timeoutMs = static_cast<uint32_t>(
-            ChosenScanWait(plan.modbus, static_cast<uint32_t>(first.speed), plan.userWait).count());
+        first.timeoutMs =
+            static_cast<uint32_t>(ChosenScanWait(plan.modbus, static_cast<uint32_t>(first.speed),
+                                                 plan.userWait, *plan.margin)
+                                      .count());
     }
     Outcome failure;
     const std::unique_ptr<ScanLine> line = OpenScanLine(first, failure);

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Link.h"
+#include "ScanTiming.h"
 
 namespace dx::ops {
 
@@ -109,6 +111,9 @@ struct ScanPlan {
     std::vector<int> speedPositions;
     std::vector<int> parityPositions;      // Modbus RTU only
     std::chrono::milliseconds userWait{0}; // 0: the line's own wait (see ScanTiming)
+    // The margin of the line's own wait; empty: ScanBus takes the adapter's
+    // (MarginOfLine), RunScan the unknown adapter's.
+    std::optional<WaitMargin> margin;
     // Stop after the first pass (speed, and parity) where anything answered: the
     // modules of one bus share its speed.
     bool firstSpeedOnly = false;

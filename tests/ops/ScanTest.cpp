@@ -232,7 +232,10 @@ TEST_P(ScanEndToEnd, FindsEveryModuleWithItsNameAndVersionAndInventsNone) {
     for (const ScanHit& h : result.found)
         EXPECT_EQ(h.firmware, std::stoi(h.version.substr(0, 1) + h.version.substr(2)));
 
-    // Progress: every combination once, in order, each with the wait of its speed.
+    // Progress: every combination once, in order, each with the wait of its speed and the
+    // margin of the line: a pseudo-terminal's small one, the unknown one over UDP.
+    const WaitMargin margin = MarginOfLine(spec);
+    EXPECT_EQ(margin, c.kind == ikLanConverter ? kUnknownAdapterMargin : kPseudoTerminalMargin);
     const size_t total = ScanSize(plan);
     EXPECT_EQ(total, 16 * c.speeds.size() * std::max<size_t>(1, c.parities.size()));
     ASSERT_EQ(steps.size(), total);
@@ -243,7 +246,7 @@ TEST_P(ScanEndToEnd, FindsEveryModuleWithItsNameAndVersionAndInventsNone) {
         EXPECT_EQ(steps[i].address, i % 16);
         EXPECT_EQ(steps[i].wait,
                   ChosenScanWait(plan.modbus, SpeedOfPosition(steps[i].speedPosition),
-                                 std::chrono::milliseconds(0)));
+                                 std::chrono::milliseconds(0), margin));
     }
 }
 
