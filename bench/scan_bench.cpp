@@ -1,10 +1,13 @@
 // The bus scan's speed against the virtual module on a pseudo-terminal that keeps a real
 // line's time (each character 11 bits at the line's speed, the module's reply delay),
-// through the real serial driver libraries. For each scan it prints the time taken
-// beside the line's own need, 256 addresses x the chosen wait per speed and parity, and
+// through the real serial driver libraries. For each scan it prints the wait the scan
+// chose (with the pseudo-terminal's margin), the least safe wait (request + module delay
+// + reply + silences, no margin), the time taken beside 256 x the least safe wait, and
 // their ratio. The goal: a ratio of at most 1.2 at one speed with three modules present.
+// It also prints, computed and not measured, the same for a USB adapter whose latency
+// timer is 16 ms (the common default) and 1 ms (lowered).
 //
-//   scan_bench              QLink-2 and Modbus RTU, 256 addresses at 9600 Bd
+//   scan_bench              QLink-2 and Modbus RTU, 256 addresses at 9600 and 115200 Bd
 //   scan_bench --all        also 256 addresses x all 9 speeds (several minutes each)
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,7 @@ using std::chrono::milliseconds;
 
 constexpr unsigned kCom = 41;
 constexpr int k9600 = 4;
+constexpr int k115200 = 8;
 
 struct Run {
     const char* name;
@@ -45,6 +49,35 @@ void Populate(dxsim::VirtualBus& bus, bool modbus, const std::vector<int>& speed
                            .protocol = static_cast<uint8_t>(modbus ? 1 : 0),
                            .speedCode = static_cast<uint8_t>(speed),
                            .parity = 2});
+}
+
+// The least safe wait in ms: the line's own time and the adapter's delay, no margin.
+double LeastSafeMs(bool modbus, int32_t speed, milliseconds adapter) {
+    const ops::ScanWaitParts p = ops::ScanWaitOf(modbus, static_cast<uint32_t>(speed));
+    const auto line = p.request + p.reply + p.silences + p.moduleDelay + adapter;
+    return std::chrono::duration<double, std::milli>(line).count();
+}
+
+// A USB adapter is not measured here (none is at hand): the wait it gets against its own
+// least safe wait, which holds its latency timer.
+void ComputeUsb() {
+    std::printf("USB adapter with a latency timer, computed (not measured)\n");
+    std::printf("  %9s %10s %6s %8s %10s %7s\n", "protocol", "speed", "timer", "wait", "least safe",
+                "ratio");
+    for (bool modbus : {false, true})
+        for (int32_t speed : {9600, 115200})
+            for (int timer : {16, 1}) {
+                const milliseconds t(timer);
+                const milliseconds wait =
+                    ops::ChosenScanWait(modbus, static_cast<uint32_t>(speed), milliseconds(0),
+                                        ops::UsbAdapterMargin(t));
+                const double least = LeastSafeMs(modbus, speed, t);
+                std::printf("  %9s %7d Bd %3d ms %5lld ms %7.2f ms %7.3f\n",
+                            modbus ? "Modbus" : "QLink-2", speed, timer,
+                            static_cast<long long>(wait.count()), least,
+                            double(wait.count()) / least);
+            }
+    std::printf("\n");
 }
 
 bool Measure(const Run& run) {
@@ -79,23 +112,26 @@ bool Measure(const Run& run) {
 
     std::printf("%s, 256 addresses, %zu module(s) found of %zu\n", run.name, result.found.size(),
                 3 * run.speeds.size());
-    std::printf("  %9s %8s %10s %10s %7s\n", "speed", "wait", "line need", "took", "ratio");
+    std::printf("  %9s %8s %10s %10s %10s %7s\n", "speed", "wait", "least safe", "line need",
+                "took", "ratio");
+    const ops::WaitMargin margin = ops::MarginOfLine(spec);
     milliseconds need{0};
     bool ok = result.found.size() == 3 * run.speeds.size();
     for (size_t i = 0; i < run.speeds.size() && i < passTimes.size(); ++i) {
         const int32_t speed = SpeedOfPosition(run.speeds[i]);
         const milliseconds wait =
-            ops::ChosenScanWait(run.modbus, static_cast<uint32_t>(speed), milliseconds(0));
-        const milliseconds passNeed = wait * 256;
-        need += passNeed;
-        const double ratio = double(passTimes[i].count()) / double(passNeed.count());
-        std::printf("  %6d Bd %5lld ms %8.1f s %8.1f s %7.3f\n", speed,
-                    static_cast<long long>(wait.count()), passNeed.count() / 1000.0,
+            ops::ChosenScanWait(run.modbus, static_cast<uint32_t>(speed), milliseconds(0), margin);
+        const double least = LeastSafeMs(run.modbus, speed, milliseconds(0));
+        const double passNeed = least * 256;
+        need += std::chrono::duration_cast<milliseconds>(wait * 256);
+        const double ratio = double(passTimes[i].count()) / passNeed;
+        std::printf("  %6d Bd %5lld ms %7.2f ms %8.2f s %8.1f s %7.3f\n", speed,
+                    static_cast<long long>(wait.count()), least, passNeed / 1000.0,
                     passTimes[i].count() / 1000.0, ratio);
         ok = ok && ratio <= 1.2;
     }
-    std::printf("  whole scan: %.1f s (line need %.1f s)%s\n\n", result.elapsed.count() / 1000.0,
-                need.count() / 1000.0, ok ? "" : "  GOAL MISSED");
+    std::printf("  whole scan: %.1f s (256 x the chosen wait: %.1f s)%s\n\n",
+                result.elapsed.count() / 1000.0, need.count() / 1000.0, ok ? "" : "  GOAL MISSED");
     return ok;
 }
 
@@ -109,11 +145,14 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
 
     std::vector<Run> runs = {{"QLink-2, 9600 Bd", false, {k9600}},
-                             {"Modbus RTU, 9600 Bd, no parity", true, {k9600}}};
+                             {"QLink-2, 115200 Bd", false, {k115200}},
+                             {"Modbus RTU, 9600 Bd, no parity", true, {k9600}},
+                             {"Modbus RTU, 115200 Bd, no parity", true, {k115200}}};
     if (all) {
         runs.push_back({"QLink-2, all 9 speeds", false, {0, 1, 2, 3, 4, 5, 6, 7, 8}});
         runs.push_back({"Modbus RTU, all 9 speeds, no parity", true, {0, 1, 2, 3, 4, 5, 6, 7, 8}});
     }
+    ComputeUsb();
     bool ok = true;
     for (const Run& run : runs)
         ok = Measure(run) && ok;

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "Arguments.h"
@@ -36,17 +38,39 @@ std::string Quoted(std::string_view text) {
     return "„" + std::string(text) + "“";
 }
 
+// The comma-separated items; an empty one (",", "a,,b", "a,") is refused by the caller.
 std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> parts;
-    std::stringstream s(text);
-    for (std::string part; std::getline(s, part, ',');)
-        parts.push_back(part);
-    return parts;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma - from));
+        if (comma == std::string::npos) return parts;
+        from = comma + 1;
+    }
+}
+
+// "--speeds: prázdná hodnota" for an option given without a value, or an item list with
+// an empty item; "" when the value can be read.
+std::string EmptyValue(const ScanArguments& a, const char* option, const std::string& value,
+                       bool list) {
+    if (!a.given.count(option)) return {};
+    if (value.empty()) return std::string(option) + ": chybí hodnota";
+    if (list)
+        for (const std::string& item : Split(value))
+            if (item.empty())
+                return std::string(option) + ": prázdná položka v seznamu " + Quoted(value);
+    return {};
 }
 
 // The plan the options make; the message that refuses them, or "".
 std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops::ScanPlan& plan) {
     plan.modbus = spec.kind == ikSerialModbus;
+    for (auto [option, value, list] :
+         {std::tuple{"--from", &a.from, false}, std::tuple{"--to", &a.to, false},
+          std::tuple{"--speeds", &a.speeds, true}, std::tuple{"--parities", &a.parities, true},
+          std::tuple{"--wait", &a.wait, false}})
+        if (std::string why = EmptyValue(a, option, *value, list); !why.empty()) return why;
     auto address = [](const std::string& text, int byDefault, const char* option, int& into) {
         if (text.empty()) return into = byDefault, std::string();
         const auto v = ParseInteger64(text);
@@ -64,6 +88,9 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     plan.last = static_cast<uint8_t>(last);
 
     plan.speedPositions.clear();
+    if (spec.kind == ikLanConverter && !a.speeds.empty())
+        return "--speeds: LAN konvertor má rychlost sběrnice nastavenou v sobě, "
+               "hledá se jen podle adres";
     if (a.speeds.empty()) {
         plan.speedPositions.push_back(PositionOfSpeed(spec.speed));
     } else if (a.speeds == "all") {
@@ -101,6 +128,11 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
                 plan.parityPositions.push_back(position);
         }
     }
+
+    // The likely ones first: the line's configured speed, then the common ones.
+    plan.speedPositions = ops::LikelySpeedOrder(plan.speedPositions, PositionOfSpeed(spec.speed));
+    if (plan.modbus) plan.parityPositions = ops::LikelyParityOrder(plan.parityPositions);
+    plan.firstSpeedOnly = a.firstSpeed;
 
     plan.userWait = milliseconds(0);
     if (!a.wait.empty()) {
@@ -146,15 +178,86 @@ std::string HitText(const ops::ScanHit& h) {
     return text + "  " + h.name + "  v." + h.version;
 }
 
+json ModulesJson(const std::vector<ops::ScanHit>& found) {
+    json modules = json::array();
+    for (const ops::ScanHit& h : found)
+        modules.push_back(
+            {{"address", h.address},
+             {"speed", SpeedOfPosition(h.speedPosition)},
+             {"parity", h.parityPosition >= 0 ? json(ParityKey(h.parityPosition)) : json(nullptr)},
+             {"name", h.name},
+             {"version", h.version},
+             {"firmware", h.firmware}});
+    return modules;
+}
+
+json UnidentifiedJson(const std::vector<ops::ScanUnidentified>& rows) {
+    json list = json::array();
+    for (const ops::ScanUnidentified& u : rows)
+        list.push_back(
+            {{"address", u.address},
+             {"speed", SpeedOfPosition(u.speedPosition)},
+             {"parity", u.parityPosition >= 0 ? json(ParityKey(u.parityPosition)) : json(nullptr)},
+             {"reason", ops::TroubleKey(u.trouble)},
+             {"text", ops::TroubleText(u.trouble)}});
+    return list;
+}
+
+// The terminal's width in columns; 80 when it cannot be told.
+int TerminalColumns(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
 } // namespace
+
+// "[######......] 12/256  adresa 11, 9600 Bd, uplynulo 0:01, zbývá asi 0:13", cut to
+// fit `columns - 1` characters (a line as wide as the terminal would wrap at once on
+// some terminals, and "\r" would no longer return to its start): the bar goes first,
+// then the times, then the pass.
+std::string ProgressLine(const ops::ScanProgress& p, int columns) {
+    const size_t room = static_cast<size_t>(std::max(columns - 1, 10));
+    const std::string count = std::to_string(p.done) + "/" + std::to_string(p.total);
+    const std::string where = "  adresa " + std::to_string(p.address) + ", " +
+                              PassName(p.speedPosition, p.parityPosition);
+    const std::string times =
+        ", uplynulo " + Duration(p.elapsed) + ", zbývá asi " + Duration(p.remaining);
+    auto width = [](const std::string& text) { // characters, not bytes
+        size_t n = 0;
+        for (unsigned char c : text)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    std::string tail = count + where + times;
+    if (width(tail) > room) tail = count + where;
+    if (width(tail) > room) tail = count;
+    const size_t left = room > width(tail) + 3 ? room - width(tail) - 3 : 0;
+    const size_t barWidth = std::min<size_t>(30, left);
+    std::string line;
+    if (barWidth >= 5) {
+        const size_t filled = p.total ? p.done * barWidth / p.total : 0;
+        line = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] ";
+    }
+    line += tail;
+    if (width(line) > room) line = count.substr(0, room);
+    return line;
+}
 
 CLI::App* AddScanCommand(CLI::App& app, ScanArguments& args) {
     CLI::App* scan = app.add_subcommand("scan");
-    scan->add_option("--from", args.from);
-    scan->add_option("--to", args.to);
-    scan->add_option("--speeds", args.speeds);
-    scan->add_option("--parities", args.parities);
-    scan->add_option("--wait", args.wait);
+    // A callback rather than a plain string: it runs for an empty value too, which is
+    // then refused (PlanOf), not taken as not given.
+    for (auto [name, value] :
+         {std::pair{"--from", &args.from}, std::pair{"--to", &args.to},
+          std::pair{"--speeds", &args.speeds}, std::pair{"--parities", &args.parities},
+          std::pair{"--wait", &args.wait}})
+        scan->add_option_function<std::string>(
+            name, [&args, value = value, option = std::string(name)](const std::string& text) {
+                *value = text;
+                args.given.insert(option);
+            });
+    scan->add_flag("--first-speed", args.firstSpeed);
     return scan;
 }
 
@@ -177,25 +280,28 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
-    // A bar that rewrites itself on a terminal; a line per speed (and parity) elsewhere.
+    // A line that rewrites itself on a terminal, as wide as the terminal; a line per
+    // speed (and parity) elsewhere.
     const bool bar = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     ops::ScanListener listener;
     if (bar)
         listener.step = [&err](const ops::ScanProgress& p) {
-            constexpr size_t kWidth = 30;
-            const size_t filled = p.total ? p.done * kWidth / p.total : 0;
-            err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
-                << p.done << "/" << p.total << "  adresa " << int(p.address) << ", "
-                << PassName(p.speedPosition, p.parityPosition) << ", uplynulo "
-                << Duration(p.elapsed) << ", zbývá asi " << Duration(p.remaining) << "\x1b[K"
+            err << "\r" << ProgressLine(p, TerminalColumns(STDERR_FILENO)) << "\x1b[K"
                 << std::flush;
         };
-    // As text, a module is written the moment it answers; JSON is one document at the end.
-    if (!asJson)
+    // As text, a row is written the moment the address answers; JSON is one document
+    // at the end.
+    if (!asJson) {
         listener.found = [&out, &err, bar](const ops::ScanHit& h) {
             if (bar) err << "\r\x1b[K" << std::flush;
             out << HitText(h) << std::endl;
         };
+        listener.unidentified = [&out, &err, bar](const ops::ScanUnidentified& u) {
+            if (bar) err << "\r\x1b[K" << std::flush;
+            out << ops::UnidentifiedText(u) << "  " << PassName(u.speedPosition, u.parityPosition)
+                << std::endl;
+        };
+    }
     listener.passDone = [&err, bar](int speed, int parity, size_t found) {
         if (bar) err << "\r\x1b[K";
         err << PassName(speed, parity) << ": nalezeno modulů " << found << std::endl;
@@ -203,44 +309,37 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
 
     const ops::ScanResult result = ops::ScanBus(spec, plan, listener, gStop);
     if (bar) err << "\r\x1b[K" << std::flush;
+    const bool failed = result.end == ops::ScanEnd::Failed;
+    const bool stopped = result.end == ops::ScanEnd::Stopped;
 
-    if (result.end == ops::ScanEnd::Failed) {
+    if (asJson) {
+        // One document whatever happened: what was found so far survives a failed line
+        // and a stop.
+        json doc{{"command", "scan"}, {"ok", !failed}};
+        if (failed) doc["error"] = {{"code", result.failure.status}, {"text", result.failure.text}};
+        doc["stopped"] = stopped;
+        doc["first_speed_stop"] = result.stoppedAtFirstSpeed;
+        doc["asked"] = result.asked;
+        doc["elapsed_ms"] = result.elapsed.count();
+        doc["modules"] = ModulesJson(result.found);
+        doc["unidentified"] = UnidentifiedJson(result.unidentified);
+        out << doc.dump() << std::endl;
+    }
+    if (failed) {
         const std::string prefix = result.notOpened ? kInitFailedPrefix : "";
-        if (asJson)
-            out << json{{"command", "scan"},
-                        {"ok", false},
-                        {"error", {{"code", result.failure.status}, {"text", result.failure.text}}}}
-                       .dump()
-                << std::endl;
         err << "dx61x: " << prefix << result.failure.text << " (kód " << result.failure.status
             << ")" << std::endl;
         return kExitModuleError;
     }
-
-    if (asJson) {
-        json modules = json::array();
-        for (const ops::ScanHit& h : result.found)
-            modules.push_back({{"address", h.address},
-                               {"speed", SpeedOfPosition(h.speedPosition)},
-                               {"parity", h.parityPosition >= 0 ? json(ParityKey(h.parityPosition))
-                                                                : json(nullptr)},
-                               {"name", h.name},
-                               {"version", h.version},
-                               {"firmware", h.firmware}});
-        out << json{{"command", "scan"},
-                    {"ok", true},
-                    {"stopped", result.end == ops::ScanEnd::Stopped},
-                    {"asked", result.asked},
-                    {"elapsed_ms", result.elapsed.count()},
-                    {"modules", modules}}
-                   .dump()
-            << std::endl;
-    } else {
-        out << (result.end == ops::ScanEnd::Stopped ? "Zastaveno" : "Hotovo")
-            << ". Nalezené moduly: " << result.found.size() << " (" << Duration(result.elapsed)
-            << ")" << std::endl;
+    if (!asJson) {
+        out << (stopped ? "Zastaveno" : "Hotovo") << ". Nalezené moduly: " << result.found.size();
+        if (!result.unidentified.empty())
+            out << ", neidentifikované adresy: " << result.unidentified.size();
+        out << " (" << Duration(result.elapsed) << ")";
+        if (result.stoppedAtFirstSpeed) out << ", další rychlosti vynechány (--first-speed)";
+        out << std::endl;
     }
-    return result.end == ops::ScanEnd::Stopped ? kExitInterrupted : kExitDone;
+    return stopped ? kExitInterrupted : kExitDone;
 }
 
 } // namespace dx::cli

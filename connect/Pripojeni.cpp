@@ -140,6 +140,10 @@ void TFormPripojeni::FormCreate() {
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormPripojeni::ButtonCancelClick);
     connect(ButtonPorts, &QPushButton::clicked, this, &TFormPripojeni::ButtonPortsClick);
     connect(ButtonScan, &QPushButton::clicked, this, &TFormPripojeni::ButtonScanClick);
+
+    // Tab visits "…" and "Vyhledat moduly…" where they stand, beside their fields.
+    setTabOrder(EditParam1, ButtonPorts);
+    setTabOrder(EditAddress, ButtonScan);
 }
 
 void TFormPripojeni::showEvent(QShowEvent* event) {

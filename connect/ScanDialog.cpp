@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -24,6 +25,13 @@
 
 namespace dx {
 namespace {
+
+// The connection dialog's status once the scan has closed the program's connection, and
+// once it has opened it again because the scan could not have its line.
+constexpr const char* kConnectionClosedText =
+    "Připojení uzavřeno – linku převzalo vyhledání modulů; připojení znovu inicializujte";
+constexpr const char* kConnectionKeptText =
+    "Připojení zůstává otevřené – vyhledání modulů nemohlo otevřít linku";
 
 template <typename W> W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
@@ -89,6 +97,7 @@ ScanDialog::ScanDialog(TFormPripojeni& connection)
     : QDialog(&connection), connection_(connection), data_(connection.Data()) {
     spec_ = ScanSpecOfForm(connection, specMessage_);
     modbus_ = connection.ComboInterface->currentIndex() == ikSerialModbus;
+    lan_ = connection.ComboInterface->currentIndex() == ikLanConverter;
     FormCreate();
 }
 
@@ -109,6 +118,7 @@ void ScanDialog::FormCreate() {
     }
     LabelLine = Named(new QLabel("Rozhraní: " + line, this), "LabelLine");
 
+    // Created in the order Tab visits them.
     SpinFrom = Named(new QSpinBox(this), "SpinFrom");
     SpinTo = Named(new QSpinBox(this), "SpinTo");
     for (QSpinBox* spin : {SpinFrom, SpinTo})
@@ -125,7 +135,7 @@ void ScanDialog::FormCreate() {
         speeds->addWidget(CheckSpeed[i], i / 5, i % 5);
         connect(CheckSpeed[i], &QCheckBox::toggled, this, &ScanDialog::ShowWaitHint);
     }
-    ButtonAllSpeeds = Named(new QPushButton("všechny", this), "ButtonAllSpeeds");
+    ButtonAllSpeeds = Named(new QPushButton("vš&echny", this), "ButtonAllSpeeds");
     ButtonAllSpeeds->setAutoDefault(false);
     speeds->addWidget(ButtonAllSpeeds, 1, 4);
     connect(ButtonAllSpeeds, &QPushButton::clicked, this, [this] {
@@ -133,7 +143,18 @@ void ScanDialog::FormCreate() {
             c->setChecked(true);
     });
 
-    LabelParity = Named(new QLabel("Parity", this), "LabelParity");
+    CheckFirstSpeed =
+        Named(new QCheckBox("Skončit u prv&ní rychlosti, kde moduly odpovídají", this),
+              "CheckFirstSpeed");
+    CheckFirstSpeed->setToolTip("Moduly jedné sběrnice mají společnou rychlost. Nehodí se při "
+                                "hledání jednoho modulu nastaveného jinak než ostatní.");
+    LabelLanNote = Named(
+        new QLabel("LAN konvertor má rychlost sběrnice nastavenou v sobě: hledá se jen podle adres",
+                   this),
+        "LabelLanNote");
+    LabelLanNote->setWordWrap(true);
+
+    LabelParity = Named(new QLabel("&Parity", this), "LabelParity");
     auto* parities = new QHBoxLayout;
     const int chosenParity = connection_.ComboParity->currentIndex();
     for (int i = 0; i < static_cast<int>(CheckParity.size()); ++i) {
@@ -152,8 +173,8 @@ void ScanDialog::FormCreate() {
     LabelWaitHint = Named(new QLabel(this), "LabelWaitHint");
     connect(SpinWait, &QSpinBox::valueChanged, this, &ScanDialog::ShowWaitHint);
 
-    ButtonStart = Named(new QPushButton("Spustit", this), "ButtonStart");
-    ButtonStop = Named(new QPushButton("Zastavit", this), "ButtonStop");
+    ButtonStart = Named(new QPushButton("&Spustit", this), "ButtonStart");
+    ButtonStop = Named(new QPushButton("&Zastavit", this), "ButtonStop");
     ProgressScan = Named(new QProgressBar(this), "ProgressScan");
     ProgressScan->setRange(0, 1);
     ProgressScan->setValue(0);
@@ -170,11 +191,19 @@ void ScanDialog::FormCreate() {
     TableFound->horizontalHeader()->setStretchLastSection(true);
     TableFound->setMinimumHeight(160);
 
+    TableFound->installEventFilter(this);
+
     LabelStatus = Named(new QLabel(this), "LabelStatus");
     LabelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     LabelStatus->setMinimumWidth(480);
-    ButtonUse = Named(new QPushButton("Použít", this), "ButtonUse");
-    ButtonClose = Named(new QPushButton("Zavřít", this), "ButtonClose");
+    // A driver's text is long: it wraps, as in the connection dialog, and the window
+    // keeps its width.
+    LabelStatus->setWordWrap(true);
+    LabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LabelStatus->setMinimumHeight(2 * LabelStatus->fontMetrics().lineSpacing() +
+                                  2 * LabelStatus->frameWidth() + 2 * LabelStatus->margin());
+    ButtonUse = Named(new QPushButton("Po&užít", this), "ButtonUse");
+    ButtonClose = Named(new QPushButton("Za&vřít", this), "ButtonClose");
     for (QPushButton* b : {ButtonStart, ButtonStop, ButtonUse, ButtonClose})
         b->setAutoDefault(false);
 
@@ -182,20 +211,29 @@ void ScanDialog::FormCreate() {
     int row = 0;
     form->addWidget(LabelLine, row++, 0, 1, 2);
     auto* range = new QHBoxLayout;
+    auto* labelTo = Named(new QLabel("&do", this), "LabelTo");
+    labelTo->setBuddy(SpinTo);
     range->addWidget(SpinFrom);
-    range->addWidget(new QLabel("do", this));
+    range->addWidget(labelTo);
     range->addWidget(SpinTo);
     range->addStretch(1);
-    form->addWidget(new QLabel("Adresy od", this), row, 0);
+    auto* labelFrom = Named(new QLabel("Adresy &od", this), "LabelFrom");
+    labelFrom->setBuddy(SpinFrom);
+    form->addWidget(labelFrom, row, 0);
     form->addLayout(range, row++, 1);
-    form->addWidget(new QLabel("Rychlosti", this), row, 0, Qt::AlignTop);
+    LabelSpeeds = Named(new QLabel("&Rychlosti", this), "LabelSpeeds");
+    form->addWidget(LabelSpeeds, row, 0, Qt::AlignTop);
     form->addLayout(speeds, row++, 1);
+    form->addWidget(CheckFirstSpeed, row++, 1);
+    form->addWidget(LabelLanNote, row++, 0, 1, 2);
     form->addWidget(LabelParity, row, 0);
     form->addLayout(parities, row++, 1);
     auto* wait = new QHBoxLayout;
     wait->addWidget(SpinWait);
     wait->addWidget(LabelWaitHint, 1);
-    form->addWidget(new QLabel("Čekání na tichou adresu", this), row, 0);
+    auto* labelWait = Named(new QLabel("Čekání na tichou &adresu", this), "LabelWait");
+    labelWait->setBuddy(SpinWait);
+    form->addWidget(labelWait, row, 0);
     form->addLayout(wait, row++, 1);
 
     auto* run = new QHBoxLayout;
@@ -221,6 +259,18 @@ void ScanDialog::FormCreate() {
     LabelParity->setVisible(modbus_);
     for (QCheckBox* c : CheckParity)
         c->setVisible(modbus_);
+    // The LAN converter keeps the bus speed itself: no speeds to try.
+    LabelSpeeds->setVisible(!lan_);
+    for (QCheckBox* c : CheckSpeed)
+        c->setVisible(!lan_);
+    ButtonAllSpeeds->setVisible(!lan_);
+    CheckFirstSpeed->setVisible(!lan_);
+    LabelLanNote->setVisible(lan_);
+    // The first ticked speed, where the line's own speed is.
+    if (chosenSpeed >= 0 && chosenSpeed < static_cast<int>(CheckSpeed.size()))
+        LabelSpeeds->setBuddy(CheckSpeed[chosenSpeed]);
+    if (chosenParity >= 0 && chosenParity < static_cast<int>(CheckParity.size()))
+        LabelParity->setBuddy(CheckParity[chosenParity]);
 
     connect(ButtonStart, &QPushButton::clicked, this, &ScanDialog::ButtonStartClick);
     connect(ButtonStop, &QPushButton::clicked, this, &ScanDialog::ButtonStopClick);
@@ -237,10 +287,12 @@ void ScanDialog::FormCreate() {
 
 void ScanDialog::ShowWaitHint() {
     std::chrono::milliseconds least = ops::kMaxScanWait, most{0};
+    // The same margin the scan takes: by the adapter behind the port.
+    const ops::WaitMargin margin = spec_ ? ops::MarginOfLine(*spec_) : ops::kUnknownAdapterMargin;
     for (int i = 0; i < static_cast<int>(CheckSpeed.size()); ++i) {
         if (!CheckSpeed[i]->isChecked()) continue;
         const auto w = ops::ChosenScanWait(modbus_, static_cast<uint32_t>(SpeedOfPosition(i)),
-                                           std::chrono::milliseconds(SpinWait->value()));
+                                           std::chrono::milliseconds(SpinWait->value()), margin);
         least = std::min(least, w);
         most = std::max(most, w);
     }
@@ -254,7 +306,8 @@ void ScanDialog::ShowWaitHint() {
 }
 
 void ScanDialog::ShowRunning(bool running) {
-    for (QWidget* w : std::initializer_list<QWidget*>{SpinFrom, SpinTo, ButtonAllSpeeds, SpinWait})
+    for (QWidget* w : std::initializer_list<QWidget*>{SpinFrom, SpinTo, ButtonAllSpeeds,
+                                                      CheckFirstSpeed, SpinWait})
         w->setEnabled(!running);
     for (QCheckBox* c : CheckSpeed)
         c->setEnabled(!running);
@@ -271,11 +324,21 @@ void ScanDialog::ButtonStartClick() {
     plan.modbus = modbus_;
     plan.first = static_cast<uint8_t>(SpinFrom->value());
     plan.last = static_cast<uint8_t>(SpinTo->value());
-    for (int i = 0; i < static_cast<int>(CheckSpeed.size()); ++i)
-        if (CheckSpeed[i]->isChecked()) plan.speedPositions.push_back(i);
-    if (modbus_)
+    const int configured = connection_.ComboSpeed->currentIndex();
+    if (lan_) {
+        plan.speedPositions.push_back(configured); // the speed plays no part
+    } else {
+        for (int i = 0; i < static_cast<int>(CheckSpeed.size()); ++i)
+            if (CheckSpeed[i]->isChecked()) plan.speedPositions.push_back(i);
+        // The likely ones first: the line's configured speed, then the common ones.
+        plan.speedPositions = ops::LikelySpeedOrder(plan.speedPositions, configured);
+        plan.firstSpeedOnly = CheckFirstSpeed->isChecked();
+    }
+    if (modbus_) {
         for (int i = 0; i < static_cast<int>(CheckParity.size()); ++i)
             if (CheckParity[i]->isChecked()) plan.parityPositions.push_back(i);
+        plan.parityPositions = ops::LikelyParityOrder(plan.parityPositions);
+    }
     plan.userWait = std::chrono::milliseconds(SpinWait->value());
     if (plan.first > plan.last) {
         LabelStatus->setText("Počáteční adresa je větší než koncová");
@@ -292,16 +355,21 @@ void ScanDialog::ButtonStartClick() {
 
     // The scan binds the driver itself, and the driver table is one for the whole
     // program: an open connection (most likely on this very line) is closed first.
+    // When the scan cannot open its line, the connection is opened again (ReopenConnection).
     note_.clear();
+    closedConnection_ = false;
     if (ConnectionOpen(data_)) {
         uint32_t handle = data_->DriverHandle;
         ReleaseDriver(data_->Kind, handle);
         data_->DriverHandle = handle;
         data_->Connected = false;
+        closedConnection_ = true;
         note_ = "Otevřené připojení bylo uzavřeno. ";
+        // The connection dialog says so at once, as after a failed initialisation.
+        connection_.SetStatusText(kConnectionClosedText);
     }
 
-    hits_.clear();
+    rows_.clear();
     chosen_.reset();
     TableFound->setRowCount(0);
     ProgressScan->setRange(0, static_cast<int>(std::max<size_t>(1, ops::ScanSize(plan))));
@@ -325,6 +393,10 @@ void ScanDialog::ButtonStartClick() {
             QMetaObject::invokeMethod(
                 this, [this, hit] { OnFound(hit); }, Qt::QueuedConnection);
         };
+        listener.unidentified = [this](const ops::ScanUnidentified& row) {
+            QMetaObject::invokeMethod(
+                this, [this, row] { OnUnidentified(row); }, Qt::QueuedConnection);
+        };
         const ops::ScanResult result = ops::ScanBus(spec, plan, listener, stop_);
         QMetaObject::invokeMethod(
             this, [this, result] { OnFinished(result); }, Qt::QueuedConnection);
@@ -341,7 +413,7 @@ void ScanDialog::OnStep(const ops::ScanProgress& p) {
 }
 
 void ScanDialog::OnFound(const ops::ScanHit& hit) {
-    hits_.push_back(hit);
+    rows_.push_back(hit);
     const int row = TableFound->rowCount();
     TableFound->insertRow(row);
     const QString cells[] = {QString::number(hit.address), SpeedText(hit.speedPosition),
@@ -352,16 +424,57 @@ void ScanDialog::OnFound(const ops::ScanHit& hit) {
         TableFound->setItem(row, c, new QTableWidgetItem(cells[c]));
 }
 
+// An address that answered but could not be identified: its address, speed and parity,
+// and the reason across the last two columns. It cannot be chosen.
+void ScanDialog::OnUnidentified(const ops::ScanUnidentified& u) {
+    rows_.push_back(std::nullopt);
+    const int row = TableFound->rowCount();
+    TableFound->insertRow(row);
+    const QString cells[] = {
+        QString::number(u.address), SpeedText(u.speedPosition),
+        u.parityPosition >= 0 ? QString(kParityNames[u.parityPosition]) : QString("-"),
+        QString("odpovídá, ale nelze ji identifikovat – ") + ops::TroubleText(u.trouble)};
+    for (int c = 0; c < 4; ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setToolTip(Q(ops::UnidentifiedText(u)));
+        QFont italic = item->font();
+        italic.setItalic(true);
+        item->setFont(italic);
+        TableFound->setItem(row, c, item);
+    }
+    TableFound->setSpan(row, 3, 1, 2);
+    TableFound->resizeRowToContents(row); // the reason whole, on as many lines as it needs
+}
+
+bool ScanDialog::ReopenConnection() {
+    ops::Link link;
+    if (!ops::OpenLink(ops::SpecOfSettings(*data_), link).ok()) return false;
+    data_->DriverHandle = link.handle;
+    data_->Connected = true;
+    return true;
+}
+
 void ScanDialog::OnFinished(const ops::ScanResult& result) {
     if (worker_.joinable()) worker_.join();
     ShowRunning(false);
     LabelTime->setText(QString("Uplynulo %1").arg(Duration(result.elapsed)));
-    const QString found = QString::number(result.found.size());
+    QString found = QString::number(result.found.size());
+    if (!result.unidentified.empty())
+        found += QString(", neidentifikované adresy: %1").arg(result.unidentified.size());
+    // The scan could not have the line: the connection it closed is opened again.
+    if (closedConnection_ && result.end == ops::ScanEnd::Failed && result.notOpened &&
+        ReopenConnection()) {
+        closedConnection_ = false;
+        note_.clear();
+        connection_.SetStatusText(kConnectionKeptText);
+    }
     switch (result.end) {
     case ops::ScanEnd::Finished:
         ProgressScan->setValue(ProgressScan->maximum());
         LabelCurrent->clear();
-        LabelStatus->setText(note_ + "Hotovo. Nalezené moduly: " + found);
+        LabelStatus->setText(note_ + "Hotovo. Nalezené moduly: " + found +
+                             (result.stoppedAtFirstSpeed ? ". Další rychlosti vynechány." : ""));
         break;
     case ops::ScanEnd::Stopped:
         LabelStatus->setText(note_ + "Zastaveno. Nalezené moduly: " + found);
@@ -387,10 +500,23 @@ void ScanDialog::ButtonStopClick() {
 }
 
 void ScanDialog::UseRow(int row) {
-    if (row < 0 || row >= static_cast<int>(hits_.size())) return;
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    if (!rows_[static_cast<size_t>(row)]) return; // an address without an identification
     StopAndWait();
-    chosen_ = hits_[static_cast<size_t>(row)];
+    chosen_ = rows_[static_cast<size_t>(row)];
     accept();
+}
+
+// Enter (or Return) on a row of the table is "Použít".
+bool ScanDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TableFound && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            UseRow(TableFound->currentRow());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ScanDialog::ButtonUseClick() {

@@ -46,14 +46,19 @@ class ScanDialog : public QDialog {
     void ButtonCloseClick();
 
     bool Running() const { return worker_.joinable(); }
-    // The module chosen with "Použít" or a double-click.
+    // The module chosen with "Použít", Enter on its row or a double-click.
     const std::optional<ops::ScanHit>& Chosen() const { return chosen_; }
+    // True when starting the scan closed the program's open connection.
+    bool ClosedConnection() const { return closedConnection_; }
 
     QLabel* LabelLine;
     QSpinBox* SpinFrom;
     QSpinBox* SpinTo;
+    QLabel* LabelSpeeds;
     std::array<QCheckBox*, 9> CheckSpeed{};
     QPushButton* ButtonAllSpeeds;
+    QCheckBox* CheckFirstSpeed; // stop after the first speed where anything answers
+    QLabel* LabelLanNote;       // the LAN converter: addresses only
     QLabel* LabelParity;
     std::array<QCheckBox*, 3> CheckParity{};
     QSpinBox* SpinWait; // 0 shows "podle rychlosti"
@@ -73,6 +78,7 @@ class ScanDialog : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void FormCreate();
@@ -80,6 +86,9 @@ class ScanDialog : public QDialog {
     void ShowRunning(bool running);
     void OnStep(const ops::ScanProgress& p);
     void OnFound(const ops::ScanHit& hit);
+    void OnUnidentified(const ops::ScanUnidentified& row);
+    // The settings the scan closed, back when the scan could not open its line.
+    bool ReopenConnection();
     void OnFinished(const ops::ScanResult& result);
     void UseRow(int row);
     // Asks the scan to stop and waits for it: at most one exchange.
@@ -91,7 +100,9 @@ class ScanDialog : public QDialog {
     QString specMessage_;
     QString note_; // said before every outcome: the open connection was closed
     bool modbus_ = false;
-    std::vector<ops::ScanHit> hits_; // the table's rows
+    bool lan_ = false; // the LAN converter: one pass, addresses only
+    bool closedConnection_ = false;
+    std::vector<std::optional<ops::ScanHit>> rows_; // the table's rows; none: unidentified
     std::optional<ops::ScanHit> chosen_;
     std::atomic<bool> stop_{false};
     std::thread worker_;

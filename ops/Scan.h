@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Link.h"
+#include "ScanTiming.h"
 
 namespace dx::ops {
 
@@ -37,12 +39,43 @@ struct ScanProgress {
     std::chrono::milliseconds remaining{0}; // estimated
 };
 
-// What one identification request at one address came to.
+// Why an address where something answered could not be identified. Each has a stable
+// key (JSON) and a text (the dialog and the text output), kept in one table.
+enum class ScanTrouble {
+    Garbled,    // every reply came back damaged: two modules at one address, or noise
+    Late,       // replies came only after the wait, even the patient one
+    Refused,    // a refusal or a Modbus exception instead of an identification
+    Incomplete, // replies too short for an identification
+    Unsteady,   // it answered, but not to all of the identification, even when asked again
+};
+
+// "garbled", "late", "refused", "incomplete", "unsteady".
+const char* TroubleKey(ScanTrouble trouble);
+// "odpovědi chodí pozdě – zkuste delší čekání", …
+const char* TroubleText(ScanTrouble trouble);
+
+// An address where something answered that could not be identified.
+struct ScanUnidentified {
+    uint8_t address = 0;
+    int speedPosition = 0;
+    int parityPosition = -1;
+    ScanTrouble trouble = ScanTrouble::Garbled;
+};
+
+// "adresa 5: odpovídá, ale nelze ji identifikovat – odpovědi chodí pozdě – zkuste delší
+// čekání": the row of the dialog and of the text output.
+std::string UnidentifiedText(const ScanUnidentified& row);
+
+// What asking one address came to.
 enum class Answer {
-    Module,  // a module answered: the hit holds its identification
-    Silent,  // nothing came back, or a module that does not identify (a refusal)
-    Garbled, // only damaged or foreign frames came back: perhaps a reply that came late
-    Broken,  // the line itself failed: the text says why, and the scan stops
+    Module,     // a module answered: the hit holds its identification
+    Silent,     // nothing came back
+    Garbled,    // only damaged or foreign frames came back: perhaps a reply that came late
+    Refused,    // a refusal or a Modbus exception: something is there, but no module of ours
+    Incomplete, // a reply without its data
+    Unsteady,   // the probe was answered, the identification not, even asked again
+    Late,       // the probe was answered, the identification only with late frames
+    Broken,     // the line itself failed: the text says why, and the scan stops
 };
 
 // The line a scan runs on: opened for the scan, set up per speed and parity, asked one
@@ -55,9 +88,22 @@ class ScanLine {
                               std::chrono::milliseconds wait) = 0;
     // Asks the address for its identification; fills hit's name and version on Module,
     // the failure on Broken. Patient, it waits as long as the dialogs do rather than
-    // the scan's short wait.
+    // the scan's short wait. Once the probe is answered, each request of the
+    // identification is asked again (kIdentifyTries in all) before it is given up.
     virtual Answer Identify(uint8_t address, ScanHit& hit, Outcome& failure, bool patient) = 0;
+    // The patient wait at the speed last configured, for the look-back window.
+    virtual std::chrono::milliseconds PatientWait() const = 0;
 };
+
+// How often one request of an identification is asked before the address is given up.
+inline constexpr int kIdentifyTries = 3;
+
+// The speeds in the order a scan tries them: the line's configured speed first, then the
+// common ones (9600, 19200, 115200, 38400, 57600, 4800, 2400, 1200, 600); only those
+// chosen, each once.
+std::vector<int> LikelySpeedOrder(const std::vector<int>& chosen, int configured);
+// Modbus RTU parities in the order tried: even, none, odd; only those chosen.
+std::vector<int> LikelyParityOrder(const std::vector<int>& chosen);
 
 struct ScanPlan {
     bool modbus = false; // the line speaks Modbus RTU: parities count
@@ -65,6 +111,12 @@ struct ScanPlan {
     std::vector<int> speedPositions;
     std::vector<int> parityPositions;      // Modbus RTU only
     std::chrono::milliseconds userWait{0}; // 0: the line's own wait (see ScanTiming)
+    // The margin of the line's own wait; empty: ScanBus takes the adapter's
+    // (MarginOfLine), RunScan the unknown adapter's.
+    std::optional<WaitMargin> margin;
+    // Stop after the first pass (speed, and parity) where anything answered: the
+    // modules of one bus share its speed.
+    bool firstSpeedOnly = false;
 };
 
 enum class ScanEnd { Finished, Stopped, Failed };
@@ -74,7 +126,9 @@ struct ScanResult {
     Outcome failure;        // the driver's code and text when Failed
     bool notOpened = false; // Failed because the line could not be opened at all
     std::vector<ScanHit> found;
-    size_t asked = 0; // combinations asked
+    std::vector<ScanUnidentified> unidentified; // answered, but not identified
+    size_t asked = 0;                           // combinations asked
+    bool stoppedAtFirstSpeed = false;           // firstSpeedOnly ended it early
     std::chrono::milliseconds elapsed{0};
 };
 
@@ -82,6 +136,7 @@ struct ScanResult {
 struct ScanListener {
     std::function<void(const ScanProgress&)> step;
     std::function<void(const ScanHit&)> found;
+    std::function<void(const ScanUnidentified&)> unidentified;
     // After the last address of a speed (and parity): how many modules it found.
     std::function<void(int speedPosition, int parityPosition, size_t found)> passDone;
 };
@@ -90,8 +145,9 @@ struct ScanListener {
 // range (first > last) or no speed gives 0.
 size_t ScanSize(const ScanPlan& plan);
 
-// Runs the plan on an open line. Stops before the next request once `stop` is set, so
-// a stop takes at most one exchange.
+// Runs the plan on an open line, the passes in the plan's order (callers put the likely
+// speeds first). Stops before the next request once `stop` is set, so a stop takes at
+// most one exchange (a patient one while an address gets its second look).
 ScanResult RunScan(ScanLine& line, const ScanPlan& plan, const ScanListener& listener,
                    const std::atomic<bool>& stop);
 
@@ -101,8 +157,9 @@ std::unique_ptr<ScanLine> OpenScanLine(const ConnectionSpec& spec, Outcome& fail
 
 // Opens the line (a line that cannot be opened ends the scan at once, before any
 // request), runs the plan on it and closes it. The spec's address, speed and parity
-// are not used: the plan gives them. One scan at a time: the driver table is one for
-// the whole process, and nothing else may use it while the scan runs.
+// are not used: the plan gives them. On the LAN converter the speed is the
+// converter's own business: one pass, at the plan's first speed. One scan at a time: the driver
+// table is one for the whole process, and nothing else may use it while the scan runs.
 ScanResult ScanBus(const ConnectionSpec& spec, const ScanPlan& plan, const ScanListener& listener,
                    const std::atomic<bool>& stop);
 

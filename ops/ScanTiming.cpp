@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "AdapterKind.h"
+#include "ComPortMap.h"
+#include "InterfaceKind.h"
+#include "Link.h"
 #include "ModbusRtu.h"
 #include "QLinkFrame.h"
 
@@ -25,7 +29,30 @@ microseconds CharsAt(uint64_t chars, uint32_t speed) {
 
 } // namespace
 
-ScanWaitParts ScanWaitOf(bool modbus, uint32_t speed) {
+WaitMargin UsbAdapterMargin(std::chrono::milliseconds latencyTimer) {
+    return {latencyTimer + kUsbMarginBeyondTimer, 0, 2};
+}
+
+WaitMargin MarginOfLine(const ConnectionSpec& spec, const std::filesystem::path& sysRoot) {
+    if (spec.kind != ikSerial && spec.kind != ikSerialModbus) return kUnknownAdapterMargin;
+    const std::filesystem::path device = dxports::DeviceForComPort(spec.comPort);
+    if (device.empty()) return kUnknownAdapterMargin;
+    const dxports::Adapter adapter = dxports::AdapterOf(device, sysRoot);
+    switch (adapter.kind) {
+    case dxports::AdapterKind::PseudoTerminal:
+        return kPseudoTerminalMargin;
+    case dxports::AdapterKind::NativeUart:
+        return kNativeUartMargin;
+    case dxports::AdapterKind::UsbLatencyTimer:
+        return UsbAdapterMargin(adapter.latencyTimer);
+    case dxports::AdapterKind::UsbSerial:
+    case dxports::AdapterKind::Unknown:
+        break;
+    }
+    return kUnknownAdapterMargin;
+}
+
+ScanWaitParts ScanWaitOf(bool modbus, uint32_t speed, const WaitMargin& margin) {
     if (speed == 0) speed = 9600;
     ScanWaitParts p;
     p.request = CharsAt(modbus ? kModbusRequestChars : dxwire::kQLinkRequestSize, speed);
@@ -34,14 +61,15 @@ ScanWaitParts ScanWaitOf(bool modbus, uint32_t speed) {
     if (modbus) p.silences = 2 * microseconds(dxwire::ModbusInterFrameMicros(speed));
     p.moduleDelay = kModuleReplyDelay;
     const microseconds line = p.request + p.reply + p.silences + p.moduleDelay;
-    p.margin = kWaitMarginFixed + line * kWaitMarginPercent / 100;
+    p.margin = margin.fixed + CharsAt(margin.chars, speed) + line * margin.percent / 100;
     p.total = std::chrono::ceil<std::chrono::milliseconds>(line + p.margin);
     return p;
 }
 
 std::chrono::milliseconds ChosenScanWait(bool modbus, uint32_t speed,
-                                         std::chrono::milliseconds userWait) {
-    return std::min(std::max(ScanWaitOf(modbus, speed).total, userWait), kMaxScanWait);
+                                         std::chrono::milliseconds userWait,
+                                         const WaitMargin& margin) {
+    return std::min(std::max(ScanWaitOf(modbus, speed, margin).total, userWait), kMaxScanWait);
 }
 
 } // namespace dx::ops

@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
@@ -27,6 +30,7 @@
 #include "OkamDOUT.h"
 #include "Pripojeni.h"
 #include "RestartModulu.h"
+#include "ScanDialog.h"
 #include "StatReg.h"
 #include "VirtualBus.h"
 
@@ -130,6 +134,54 @@ void TakeConfigFileLoad(dx::TForm1& main, Album& album) {
     form.close();
 }
 
+// The scan dialog after a scan of a serial line (a pseudo-terminal standing for COM7)
+// with the likely speeds first and the first-speed stop: nothing at 9600 Bd, two modules
+// and an address whose replies are damaged at 19200 Bd, 115200 Bd left out. The scan
+// closes the main window's connection, so this comes last.
+void TakeScan(dx::TForm1& main, Album& album) {
+    // The COM link goes into a folder of the tool's own, not the user's.
+    QTemporaryDir ports;
+    ::setenv("XDG_CONFIG_HOME", ports.path().toLocal8Bit().constData(), 1);
+    dxsim::VirtualBus line;
+    line.AddModule({.address = 3, .model = 612, .speedCode = 5});
+    line.AddModule({.address = 6, .model = 614, .firmware = 301, .speedCode = 5});
+    line.AddModule({.address = 9, .model = 611, .speedCode = 5}).SetFault(dxsim::Fault::BadCrc);
+    line.LinkComPort(7);
+    bool taken = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<dx::TFormPripojeni*>(QApplication::activeModalWidget());
+        if (!form) return;
+        form->ComboInterface->setCurrentIndex(0); // a serial port, QLink-2
+        form->ComboInterfaceChange();
+        form->EditParam1->setText("7");
+        form->ComboSpeed->setCurrentIndex(4); // 9600 Bd, tried first
+        QTimer::singleShot(0, [&] {
+            auto* scan = qobject_cast<dx::ScanDialog*>(QApplication::activeModalWidget());
+            if (!scan) return;
+            scan->SpinTo->setValue(15);
+            for (int speed : {5, 8})
+                scan->CheckSpeed[speed]->setChecked(true);
+            scan->CheckFirstSpeed->setChecked(true);
+            scan->ButtonStartClick();
+            QElapsedTimer waited;
+            waited.start();
+            while (scan->Running() && waited.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents();
+            // The elapsed time differs from run to run; the guide's pictures must not.
+            scan->LabelTime->clear();
+            scan->ButtonClose->setFocus();
+            album.Take(*scan, "vyhledani-modulu");
+            taken = true;
+            scan->reject();
+        });
+        form->ButtonScanClick();
+        form->reject();
+    });
+    main.Pipojen1Click();
+    if (!taken) throw std::runtime_error("the scan dialog could not be rendered");
+}
+
 } // namespace
 
 QStringList RenderSnapshots(const QString& folder) {
@@ -208,6 +260,8 @@ QStringList RenderSnapshots(const QString& folder) {
     missing.show();
     album.Take(missing, "napoveda-chybi");
     missing.close();
+
+    TakeScan(main, album);
 
     main.close();
     return album.Files();

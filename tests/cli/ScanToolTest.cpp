@@ -1,24 +1,39 @@
 // dx61x scan end to end: the real program as a child process, the real driver libraries
 // beside it, and the virtual module with modules at several addresses, speeds and
 // parities over UDP on 127.0.0.1 and on a pseudo-terminal (QLink-2 and Modbus RTU).
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ComPortMap.h"
 #include "DriverCodes.h"
 #include "InterfaceKind.h"
 #include "LineSettings.h"
+#include "Scan.h"
+#include "ScanCommand.h"
 #include "TempDir.h"
 #include "ToolProcess.h"
 #include "VirtualBus.h"
 
 namespace dxtest {
 namespace {
+
+// Polls the condition for up to 10 s.
+bool QuietlyWaitFor(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 using nlohmann::json;
 constexpr unsigned kCom = 15;
@@ -53,7 +68,8 @@ const LineCase kLines[] = {
      dx::ikSerialModbus,
      {{2, 612, 8, 2}, {7, 612, 8, 1}},
      {"--to", "9", "--speeds", "115200", "--parities", "odd,none"},
-     {"115200 Bd, parita lichá: nalezeno modulů 1", "115200 Bd, parita žádná: nalezeno modulů 1"}},
+     // No parity is the more likely one: it comes first.
+     {"115200 Bd, parita žádná: nalezeno modulů 1", "115200 Bd, parita lichá: nalezeno modulů 1"}},
 };
 
 class ScanTool : public ::testing::TestWithParam<LineCase> {
@@ -132,10 +148,30 @@ TEST_P(ScanToolQLink, WrongOptionsAreRefusedBeforeAnythingIsSent) {
                                                     {"--speeds", "1000"},
                                                     {"--parities", "even"},
                                                     {"--wait", "0"},
-                                                    {"--wait", "x"}}) {
+                                                    {"--wait", "x"},
+                                                    // Empty values and empty list items
+                                                    {"--from", ""},
+                                                    {"--to", ""},
+                                                    {"--speeds", ""},
+                                                    {"--speeds", "9600,"},
+                                                    {"--speeds", ",9600"},
+                                                    {"--speeds", "9600,,19200"},
+                                                    {"--wait", ""}}) {
         const ToolRun r = RunTool(Args(options, false));
-        EXPECT_EQ(r.exitCode, 2) << options[0];
-        EXPECT_EQ(r.err.rfind("dx61x: --", 0), 0u) << r.err;
+        EXPECT_EQ(r.exitCode, 2) << options[0] << " " << options[1];
+        EXPECT_EQ(r.err.rfind("dx61x: " + options[0], 0), 0u) << r.err;
+    }
+    // Modbus RTU: an empty parity list; the LAN converter: no speeds to choose.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--com", std::to_string(kCom), "--modbus", "scan", "--parities",
+                                   ""},
+          {"--com", std::to_string(kCom), "--modbus", "scan", "--parities", "odd,"},
+          {"--lan", "127.0.0.1:5000", "scan", "--speeds", "9600,19200"}}) {
+        std::vector<std::string> all = {"--settings", (dir / "empty.ini").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        const ToolRun r = RunTool(all);
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_EQ(r.err.rfind("dx61x: " + args[args.size() - 2] + ": ", 0), 0u) << r.err;
     }
     for (dxsim::VirtualModule* m : bus.Modules())
         EXPECT_EQ(m->Requests(), 0u);
@@ -160,6 +196,90 @@ TEST_P(ScanToolQLink, BusyOrMissingPortEndsAtOnceWithItsText) {
         EXPECT_EQ(r.out, "");
     }
     ::close(other);
+}
+
+// The line fails in the middle of the scan (the virtual module ends): the JSON document
+// still holds the module and the unidentified address found before, with the error.
+TEST(ScanToolLine, JsonKeepsWhatWasFoundWhenTheLineFails) {
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    WriteFile(dir / "empty.ini", "");
+    auto bus = std::make_unique<dxsim::VirtualBus>();
+    bus->AddModule({.address = 2, .model = 611, .speedCode = 8})
+        .SetFault(dxsim::Fault::BadCrc); // answers, but damaged
+    dxsim::VirtualModule& good = bus->AddModule({.address = 7, .model = 613, .speedCode = 8});
+    bus->LinkComPort(17);
+    ToolProcess tool({"--settings", (dir / "empty.ini").string(), "--com", "17", "--json", "scan",
+                      "--to", "250", "--speeds", "115200"});
+    // Address 7 identified (three requests), then a few silent addresses more.
+    ASSERT_TRUE(QuietlyWaitFor([&] { return good.Requests() >= 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    bus.reset();
+    const json doc = json::parse(tool.NextLine());
+    EXPECT_EQ(doc.at("ok"), false);
+    EXPECT_EQ(doc.at("stopped"), false);
+    EXPECT_GT(doc.at("error").at("code").get<int>(), 0);
+    ASSERT_EQ(doc.at("modules").size(), 1u) << doc.dump();
+    EXPECT_EQ(doc.at("modules")[0].at("address"), 7);
+    ASSERT_EQ(doc.at("unidentified").size(), 1u) << doc.dump();
+    EXPECT_EQ(doc.at("unidentified")[0].at("address"), 2);
+    EXPECT_EQ(doc.at("unidentified")[0].at("reason"), "garbled");
+    EXPECT_EQ(doc.at("unidentified")[0].at("speed"), 115200);
+    EXPECT_EQ(tool.Stop(SIGTERM), 1);
+}
+
+// The speeds in the likely order whatever order they were given in, and --first-speed
+// ends the scan after the first one where anything answered.
+TEST_P(ScanToolQLink, LikelySpeedsFirstAndTheFirstSpeedStop) {
+    const ToolRun all = RunTool(Args({"--to", "9", "--speeds", "115200,19200"}, true));
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.err, "19200 Bd: nalezeno modulů 1\n115200 Bd: nalezeno modulů 1\n");
+    const ToolRun first =
+        RunTool(Args({"--to", "9", "--speeds", "115200,19200", "--first-speed"}, true));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, "19200 Bd: nalezeno modulů 1\n");
+    const json doc = json::parse(first.out);
+    EXPECT_EQ(doc.at("first_speed_stop"), true);
+    EXPECT_EQ(doc.at("asked"), 10);
+    ASSERT_EQ(doc.at("modules").size(), 1u);
+    EXPECT_EQ(doc.at("modules")[0].at("speed"), 19200);
+}
+
+// The progress line of a terminal never reaches its last column, so "\r" rewrites it in
+// place; the bar and the count go first.
+TEST(ScanProgressLine, FitsTheTerminal) {
+    dx::ops::ScanProgress p;
+    p.done = 1234;
+    p.total = 2304;
+    p.address = 210;
+    p.speedPosition = 8;
+    p.parityPosition = 2;
+    p.elapsed = std::chrono::minutes(61);
+    p.remaining = std::chrono::minutes(55);
+    auto characters = [](const std::string& text) {
+        size_t n = 0;
+        for (unsigned char c : text)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    for (int columns : {20, 40, 60, 80, 132}) {
+        const std::string line = dx::cli::ProgressLine(p, columns);
+        EXPECT_LT(characters(line), size_t(columns)) << columns << ": " << line;
+        EXPECT_NE(line.find("1234/2304"), std::string::npos) << line;
+    }
+    EXPECT_NE(dx::cli::ProgressLine(p, 132).find("zbývá asi 55:00"), std::string::npos);
+    EXPECT_EQ(dx::cli::ProgressLine(p, 132).rfind("[", 0), 0u);
+}
+
+// As text, an address that answers but cannot be identified has a row of its own.
+TEST_P(ScanToolQLink, TextListsAnAddressThatCannotBeIdentified) {
+    bus.Modules()[0]->SetFault(dxsim::Fault::BadCrc);
+    const ToolRun r = RunTool(Args({"--to", "9", "--speeds", "19200"}, false));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(" (")),
+              "adresa 2: odpovídá, ale nelze ji identifikovat – odpovědi se navzájem ruší nebo "
+              "jsou poškozené – dva moduly na jedné adrese?  19200 Bd\n"
+              "Hotovo. Nalezené moduly: 0, neidentifikované adresy: 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, ScanToolQLink, ::testing::Values(kLines[1]),

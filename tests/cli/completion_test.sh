@@ -24,7 +24,7 @@ check "config counters counter" dx61x --lan 127.0.0.1 co
 check "show set save diff load" dx61x config ""
 check "--with-communication --dry-run" dx61x config load a.dxcfg --
 check "--note" dx61x config save --n
-check "--from --to --speeds --parities --wait" dx61x --com 3 --modbus scan --
+check "--from --to --speeds --parities --wait --first-speed" dx61x --com 3 --modbus scan --
 check "all even odd none" dx61x scan --parities ""
 check "--listen --modules --read-only --allow-config --max-clients" dx61x --lan 127.0.0.1 serve --
 check "19200" dx61x scan --from 1 --speeds 19

@@ -307,9 +307,110 @@ TEST_F(ScanDialogLine, BusyOrMissingPortStopsAtOnceWithItsText) {
                 << k.name << ": " << scan.LabelStatus->text().toStdString();
             EXPECT_EQ(scan.TableFound->rowCount(), 0) << k.name;
             EXPECT_EQ(scan.ProgressScan->value(), 0) << k.name;
+            // The whole text, wrapped as in the connection dialog, in a window that
+            // kept its width.
+            EXPECT_TRUE(scan.LabelStatus->wordWrap()) << k.name;
+            EXPECT_LE(scan.LabelStatus->sizeHint().width(), scan.LabelStatus->width() + 1)
+                << k.name;
+            EXPECT_GE(scan.LabelStatus->height(),
+                      scan.LabelStatus->heightForWidth(scan.LabelStatus->width()))
+                << k.name;
         });
     }
     ::close(other);
+}
+
+// What the scan leaves of the program's connection: a scan that could not open its line
+// leaves it open (it is opened again) and the connection dialog says so; a scan that
+// ran closed it, and the connection dialog says "not connected" at once.
+TEST_F(ScanDialogLine, ConnectionStateAfterTheScan) {
+    Describe(kLines[0]);
+    Type(form.EditAddress, "4");
+    form.ComboSpeed->setCurrentIndex(k19200);
+    QTest::mouseClick(form.ButtonInit, Qt::LeftButton);
+    ASSERT_TRUE(data.Connected);
+    ASSERT_FALSE(dxports::LinkPort(dxports::ComPortName(14), dir / "no-such-device"));
+
+    Type(form.EditParam1, "14");
+    WithScanDialog(form.ButtonScan, [&](ScanDialog& scan) {
+        Range(scan, 0, 3);
+        QTest::mouseClick(scan.ButtonStart, Qt::LeftButton);
+        ASSERT_TRUE(WaitForEnd(scan));
+        EXPECT_TRUE(
+            scan.LabelStatus->text().startsWith("Chyba inicializace připojení - port COM14"))
+            << scan.LabelStatus->text().toStdString();
+    });
+    EXPECT_TRUE(data.Connected);
+    EXPECT_EQ(form.PanelStatus->text(),
+              "Připojení zůstává otevřené – vyhledání modulů nemohlo otevřít linku");
+    ASSERT_NE(data.DriverHandle, 0u);
+
+    Type(form.EditParam1, QString::number(kCom));
+    WithScanDialog(form.ButtonScan, [&](ScanDialog& scan) {
+        Range(scan, 0, 5);
+        QTest::mouseClick(scan.ButtonStart, Qt::LeftButton);
+        EXPECT_FALSE(data.Connected);
+        EXPECT_EQ(form.PanelStatus->text(),
+                  "Připojení uzavřeno – linku převzalo vyhledání modulů; připojení znovu "
+                  "inicializujte");
+        ASSERT_TRUE(WaitForEnd(scan));
+        EXPECT_TRUE(scan.ClosedConnection());
+    });
+    EXPECT_FALSE(data.Connected);
+    EXPECT_EQ(form.PanelStatus->text(),
+              "Připojení uzavřeno – linku převzalo vyhledání modulů; připojení znovu "
+              "inicializujte");
+}
+
+// Keys: Tab in the connection dialog visits "…" and "Vyhledat moduly…" beside their
+// fields; in the scan dialog the access keys reach the fields and buttons, an address
+// that cannot be identified has a row of its own that cannot be chosen, and Enter on a
+// module's row is "Použít".
+TEST_F(ScanDialogLine, KeysAndTheRowOfAnAddressThatCannotBeIdentified) {
+    Describe(kLines[0]);
+    bus.AddModule({.address = 2, .model = 612, .speedCode = k19200}).SetFault(dxsim::Fault::BadCrc);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    for (auto [from, to] : {std::pair<QWidget*, QWidget*>{form.EditParam1, form.ButtonPorts},
+                            {form.EditAddress, form.ButtonScan},
+                            {form.ButtonScan, form.ComboSpeed}}) {
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), to) << from->objectName().toStdString();
+    }
+
+    WithScanDialog(form.ButtonScan, [&](ScanDialog& scan) {
+        scan.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &scan; }));
+        QTest::keyClick(&scan, Qt::Key_D, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), scan.SpinTo);
+        scan.SpinTo->setValue(5);
+        QTest::keyClick(&scan, Qt::Key_A, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), scan.SpinWait);
+        QTest::keyClick(&scan, Qt::Key_S, Qt::AltModifier);
+        // A mnemonic clicks its button a moment later, as the mouse would.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scan.Running(); }, kLongEnough));
+        ASSERT_TRUE(WaitForEnd(scan));
+        EXPECT_EQ(scan.LabelStatus->text(),
+                  "Hotovo. Nalezené moduly: 1, neidentifikované adresy: 1");
+        ASSERT_EQ(scan.TableFound->rowCount(), 2);
+        EXPECT_EQ(Cell(scan.TableFound, 0, 0), "2");
+        EXPECT_EQ(Cell(scan.TableFound, 0, 3),
+                  "odpovídá, ale nelze ji identifikovat – odpovědi se navzájem ruší nebo jsou "
+                  "poškozené – dva moduly na jedné adrese?");
+        EXPECT_EQ(scan.TableFound->columnSpan(0, 3), 2);
+        EXPECT_EQ(Cell(scan.TableFound, 1, 0), "4");
+        scan.TableFound->setFocus();
+        scan.TableFound->setCurrentCell(0, 0);
+        QTest::keyClick(scan.TableFound, Qt::Key_Return);
+        EXPECT_TRUE(scan.isVisible()); // nothing to use
+        EXPECT_FALSE(scan.ButtonUse->isEnabled());
+        scan.TableFound->setCurrentCell(1, 0);
+        QTest::keyClick(scan.TableFound, Qt::Key_Return);
+        EXPECT_FALSE(scan.isVisible());
+    });
+    EXPECT_EQ(form.EditAddress->text(), "4");
+    EXPECT_EQ(form.ComboSpeed->currentIndex(), k19200);
 }
 
 } // namespace

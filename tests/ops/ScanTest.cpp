@@ -13,6 +13,7 @@
 #include "LineSettings.h"
 #include "Scan.h"
 #include "ScanTiming.h"
+#include "SharedLine.h"
 #include "TempDir.h"
 #include "VirtualBus.h"
 
@@ -25,10 +26,16 @@ using dxsim::Fault;
 
 constexpr unsigned kCom = 11;
 constexpr uint8_t kQLink = 0, kModbus = 1;
-constexpr int k9600 = 4, k19200 = 5, k57600 = 7, k115200 = 8;
+constexpr int k600 = 0, k9600 = 4, k38400 = 6, k19200 = 5, k57600 = 7, k115200 = 8;
 constexpr uint8_t kEven = 0, kOdd = 1, kNone = 2;
 
-// A module on the bus, and whether the scan must list it.
+using std::chrono::milliseconds;
+
+// What the scan must make of a module on the bus.
+enum class Expect { Listed, Absent, Garbled, Late, Refused, Incomplete };
+
+// A module on the bus: on the line's own virtual bus, or (second) on another one that
+// shares the line, for two modules at one address.
 struct Placed {
     uint8_t address;
     int model;
@@ -37,7 +44,10 @@ struct Placed {
     int speed;
     uint8_t parity;
     Fault fault;
-    bool listed;
+    Expect expect;
+    int everyNth = 1;     // the fault hits every Nth reply
+    milliseconds late{0}; // LateReply: how late
+    bool second = false;  // on the second bus of a shared line
 };
 
 struct BusCase {
@@ -46,38 +56,74 @@ struct BusCase {
     std::vector<Placed> modules;
     std::vector<int> speeds;
     std::vector<int> parities;
+    std::vector<uint8_t> foreign = {}; // Modbus RTU devices that are not ours, on a shared line
 };
 
 const BusCase kBuses[] = {
     {"PtyQLink",
      ikSerial,
-     {{2, 610, 300, kQLink, k19200, kEven, Fault::None, true},
-      {6, 612, 299, kQLink, k115200, kEven, Fault::None, true},
-      {9, 614, 300, kQLink, k19200, kEven, Fault::BadCrc, false},
-      {11, 611, 300, kQLink, k115200, kEven, Fault::WrongAddress, false},
-      {13, 613, 300, kQLink, k57600, kEven, Fault::None, false},  // a speed not scanned
-      {4, 612, 300, kModbus, k19200, kNone, Fault::None, false}}, // the other protocol
+     {{2, 610, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed},
+      {6, 612, 299, kQLink, k115200, kEven, Fault::None, Expect::Listed},
+      {9, 614, 300, kQLink, k19200, kEven, Fault::BadCrc, Expect::Garbled},
+      {11, 611, 300, kQLink, k115200, kEven, Fault::WrongAddress, Expect::Garbled},
+      {13, 613, 300, kQLink, k57600, kEven, Fault::None, Expect::Absent},  // a speed not scanned
+      {4, 612, 300, kModbus, k19200, kNone, Fault::None, Expect::Absent}}, // the other protocol
      {k19200, k115200},
      {}},
     {"PtyModbus",
      ikSerialModbus,
-     {{3, 610, 300, kModbus, k19200, kNone, Fault::None, true},
-      {7, 613, 301, kModbus, k19200, kOdd, Fault::None, true},
-      {10, 614, 300, kModbus, k115200, kEven, Fault::None, true},
-      {12, 612, 300, kModbus, k19200, kEven, Fault::BadCrc, false},
-      {14, 611, 300, kModbus, k115200, kNone, Fault::WrongAddress, false},
-      {9, 610, 300, kModbus, k19200, kNone, Fault::ShortReply, false}, // never a whole reply
-      {5, 612, 300, kQLink, k19200, kEven, Fault::None, false}},
+     {{3, 610, 300, kModbus, k19200, kNone, Fault::None, Expect::Listed},
+      {7, 613, 301, kModbus, k19200, kOdd, Fault::None, Expect::Listed},
+      {10, 614, 300, kModbus, k115200, kEven, Fault::None, Expect::Listed},
+      {12, 612, 300, kModbus, k19200, kEven, Fault::BadCrc, Expect::Garbled},
+      {14, 611, 300, kModbus, k115200, kNone, Fault::WrongAddress, Expect::Garbled},
+      {9, 610, 300, kModbus, k19200, kNone, Fault::ShortReply, Expect::Incomplete},
+      {5, 612, 300, kQLink, k19200, kEven, Fault::None, Expect::Absent}},
      {k19200, k115200},
      {kEven, kOdd, kNone}},
     {"Udp",
      ikLanConverter,
-     {{1, 612, 300, kQLink, k9600, kEven, Fault::None, true},
-      {8, 614, 299, kQLink, k9600, kEven, Fault::None, true},
-      {12, 610, 300, kQLink, k9600, kEven, Fault::BadCrc, false},
-      {13, 611, 300, kQLink, k9600, kEven, Fault::WrongAddress, false}},
+     {{1, 612, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed},
+      {8, 614, 299, kQLink, k9600, kEven, Fault::None, Expect::Listed},
+      {12, 610, 300, kQLink, k9600, kEven, Fault::BadCrc, Expect::Garbled},
+      {13, 611, 300, kQLink, k9600, kEven, Fault::WrongAddress, Expect::Garbled}},
      {k9600},
      {}},
+    // A module 200 ms late at 9600 Bd: its reply spoils a later exchange, and the
+    // patient second look finds it.
+    {"PtyLate200ms",
+     ikSerial,
+     {{5, 613, 300, kQLink, k9600, kEven, Fault::LateReply, Expect::Listed, 1, milliseconds(200)},
+      {9, 611, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed}},
+     {k9600},
+     {}},
+    {"UdpLate250ms",
+     ikLanConverter,
+     {{5, 613, 300, kQLink, k9600, kEven, Fault::LateReply, Expect::Listed, 1, milliseconds(250)},
+      {12, 611, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed}},
+     {k9600},
+     {}},
+    // Every third reply missing: the identification asks again.
+    {"PtyEveryThirdMissing",
+     ikSerial,
+     {{6, 612, 300, kQLink, k9600, kEven, Fault::NoReply, Expect::Listed, 3},
+      {10, 610, 300, kQLink, k9600, kEven, Fault::NoReply, Expect::Listed, 2}},
+     {k9600},
+     {}},
+    // Two modules at one address spoil each other's replies; a third one is found.
+    {"TwoAtOneAddress",
+     ikSerial,
+     {{4, 612, 300, kQLink, k19200, kEven, Fault::None, Expect::Garbled},
+      {4, 614, 300, kQLink, k19200, kEven, Fault::None, Expect::Garbled, 1, {}, true},
+      {7, 610, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed, 1, {}, true}},
+     {k19200},
+     {}},
+    {"ForeignModbusDevice",
+     ikSerialModbus,
+     {{3, 611, 300, kModbus, k19200, kNone, Fault::None, Expect::Listed}},
+     {k19200},
+     {kNone},
+     {8}},
 };
 
 using Row =
@@ -89,19 +135,31 @@ class ScanEndToEnd : public ::testing::TestWithParam<BusCase> {
         ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
         UseRealDrivers();
         const BusCase& c = GetParam();
+        bool shared = !c.foreign.empty();
         for (const Placed& p : c.modules) {
-            auto& m = bus.AddModule({.address = p.address,
-                                     .model = p.model,
-                                     .firmware = p.firmware,
-                                     .protocol = p.protocol,
-                                     .speedCode = static_cast<uint8_t>(p.speed),
-                                     .parity = p.parity});
-            if (p.fault != Fault::None) m.SetFault(p.fault);
+            shared = shared || p.second;
+            auto& m = (p.second ? second : bus)
+                          .AddModule({.address = p.address,
+                                      .model = p.model,
+                                      .firmware = p.firmware,
+                                      .protocol = p.protocol,
+                                      .speedCode = static_cast<uint8_t>(p.speed),
+                                      .parity = p.parity});
+            if (p.fault != Fault::None) m.SetFault(p.fault, p.everyNth);
+            if (p.late.count() > 0) m.SetLateDelay(p.late);
         }
         spec.kind = c.kind;
         if (c.kind == ikLanConverter) {
             spec.ipAddress = "127.0.0.1";
             spec.udpPort = bus.ServeUdp();
+        } else if (shared) {
+            line = std::make_unique<SharedLine>(kCom);
+            line->Join(bus);
+            line->Join(second);
+            for (uint8_t address : c.foreign)
+                line->Join(ForeignModbusDevice(address));
+            line->Start();
+            spec.comPort = kCom;
         } else {
             bus.LinkComPort(kCom);
             spec.comPort = kCom;
@@ -114,7 +172,8 @@ class ScanEndToEnd : public ::testing::TestWithParam<BusCase> {
     }
 
     TempDir dir;
-    dxsim::VirtualBus bus;
+    dxsim::VirtualBus bus, second;
+    std::unique_ptr<SharedLine> line; // declared after the buses: ends first
     ConnectionSpec spec;
     ScanPlan plan;
     std::atomic<bool> stop{false};
@@ -136,19 +195,47 @@ TEST_P(ScanEndToEnd, FindsEveryModuleWithItsNameAndVersionAndInventsNone) {
 
     ASSERT_EQ(result.end, ScanEnd::Finished) << result.failure.text;
     std::set<Row> expected, got;
-    for (const Placed& p : c.modules)
-        if (p.listed)
-            expected.emplace(p.address, p.speed, plan.modbus ? p.parity : -1,
-                             "DX-" + std::to_string(p.model), Version(p.firmware));
+    using Unidentified = std::tuple<int, int, int, std::string>; // address, speed, parity, key
+    std::set<Unidentified> expectedRows, gotRows;
+    auto key = [](Expect e) {
+        switch (e) {
+        case Expect::Garbled:
+            return TroubleKey(ScanTrouble::Garbled);
+        case Expect::Late:
+            return TroubleKey(ScanTrouble::Late);
+        case Expect::Refused:
+            return TroubleKey(ScanTrouble::Refused);
+        default:
+            return TroubleKey(ScanTrouble::Incomplete);
+        }
+    };
+    for (const Placed& p : c.modules) {
+        const int parity = plan.modbus ? p.parity : -1;
+        if (p.expect == Expect::Listed)
+            expected.emplace(p.address, p.speed, parity, "DX-" + std::to_string(p.model),
+                             Version(p.firmware));
+        else if (p.expect != Expect::Absent)
+            expectedRows.emplace(p.address, p.speed, parity, key(p.expect));
+    }
+    for (uint8_t address : c.foreign)
+        expectedRows.emplace(address, c.speeds.front(), c.parities.front(),
+                             TroubleKey(ScanTrouble::Refused));
     for (const ScanHit& h : result.found)
         got.emplace(h.address, h.speedPosition, h.parityPosition, h.name, h.version);
+    for (const ScanUnidentified& u : result.unidentified)
+        gotRows.emplace(u.address, u.speedPosition, u.parityPosition, TroubleKey(u.trouble));
     EXPECT_EQ(got, expected);
+    EXPECT_EQ(gotRows, expectedRows);
     EXPECT_EQ(result.found.size(), got.size()); // none twice
+    EXPECT_EQ(result.unidentified.size(), gotRows.size());
     EXPECT_EQ(told, result.found.size());
     for (const ScanHit& h : result.found)
         EXPECT_EQ(h.firmware, std::stoi(h.version.substr(0, 1) + h.version.substr(2)));
 
-    // Progress: every combination once, in order, each with the wait of its speed.
+    // Progress: every combination once, in order, each with the wait of its speed and the
+    // margin of the line: a pseudo-terminal's small one, the unknown one over UDP.
+    const WaitMargin margin = MarginOfLine(spec);
+    EXPECT_EQ(margin, c.kind == ikLanConverter ? kUnknownAdapterMargin : kPseudoTerminalMargin);
     const size_t total = ScanSize(plan);
     EXPECT_EQ(total, 16 * c.speeds.size() * std::max<size_t>(1, c.parities.size()));
     ASSERT_EQ(steps.size(), total);
@@ -159,11 +246,17 @@ TEST_P(ScanEndToEnd, FindsEveryModuleWithItsNameAndVersionAndInventsNone) {
         EXPECT_EQ(steps[i].address, i % 16);
         EXPECT_EQ(steps[i].wait,
                   ChosenScanWait(plan.modbus, SpeedOfPosition(steps[i].speedPosition),
-                                 std::chrono::milliseconds(0)));
+                                 std::chrono::milliseconds(0), margin));
     }
 }
 
-TEST_P(ScanEndToEnd, StopsWithinOneExchangeAndKeepsWhatItFound) {
+INSTANTIATE_TEST_SUITE_P(Scan, ScanEndToEnd, testing::ValuesIn(kBuses),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The clean buses: every module answers at once, so the stop is after its own address.
+class ScanStop : public ScanEndToEnd {};
+
+TEST_P(ScanStop, StopsWithinOneExchangeAndKeepsWhatItFound) {
     ScanListener listener;
     listener.found = [&](const ScanHit&) { stop = true; };
     const ScanResult result = ScanBus(spec, plan, listener, stop);
@@ -179,8 +272,71 @@ TEST_P(ScanEndToEnd, StopsWithinOneExchangeAndKeepsWhatItFound) {
     EXPECT_EQ(result.asked, pass * 16 + hit.address + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scan, ScanEndToEnd, testing::ValuesIn(kBuses),
+INSTANTIATE_TEST_SUITE_P(Scan, ScanStop, testing::Values(kBuses[0], kBuses[1], kBuses[2]),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The likely speeds first: the configured one, then 9600, 19200, 115200, 38400, 57600,
+// 4800, 2400, 1200, 600; even, none, odd.
+TEST(ScanOrder, LikelySpeedsAndParitiesFirst) {
+    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        std::vector<int> chosen;
+        int configured;
+        std::vector<int> order;
+    };
+    for (const Case& c :
+         {Case{all, k9600, {4, 5, 8, 6, 7, 3, 2, 1, 0}},
+          Case{all, k38400, {6, 4, 5, 8, 7, 3, 2, 1, 0}},
+          Case{all, k600, {0, 4, 5, 8, 6, 7, 3, 2, 1}}, Case{{0, 8, 4}, k19200, {4, 8, 0}},
+          Case{{7}, k9600, {7}}, Case{{}, k9600, {}}})
+        EXPECT_EQ(LikelySpeedOrder(c.chosen, c.configured), c.order) << c.configured;
+    EXPECT_EQ(LikelyParityOrder({kEven, kOdd, kNone}), (std::vector<int>{kEven, kNone, kOdd}));
+    EXPECT_EQ(LikelyParityOrder({kOdd, kNone}), (std::vector<int>{kNone, kOdd}));
+}
+
+// An all-speed scan in the likely order: the module at the configured 9600 Bd appears
+// within the first pass; with the first-speed stop the scan ends after that pass, and
+// the LAN converter makes one pass of any number of speeds.
+TEST(ScanOrder, ModuleAtTheLikelySpeedComesFirstAndTheFirstSpeedStopEndsThere) {
+    TempDir dir;
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    UseRealDrivers();
+    dxsim::VirtualBus bus;
+    bus.AddModule({.address = 3, .model = 612, .speedCode = k9600});
+    bus.LinkComPort(kCom);
+    const uint16_t udpPort = bus.ServeUdp();
+    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        const char* name;
+        unsigned kind;
+        bool firstSpeedOnly;
+        size_t asked; // combinations asked in the end
+    };
+    for (const Case& c : {Case{"serial, first speed", ikSerial, true, 8},
+                          Case{"LAN, every speed asked for", ikLanConverter, false, 8}}) {
+        ConnectionSpec spec;
+        spec.kind = c.kind;
+        spec.comPort = kCom;
+        spec.udpPort = udpPort;
+        ScanPlan plan;
+        plan.first = 0;
+        plan.last = 7;
+        plan.speedPositions = LikelySpeedOrder(all, k9600);
+        plan.firstSpeedOnly = c.firstSpeedOnly;
+        size_t askedWhenFound = 0, asked = 0;
+        ScanListener listener;
+        listener.step = [&](const ScanProgress& p) { asked = p.done + 1; };
+        listener.found = [&](const ScanHit&) { askedWhenFound = asked; };
+        std::atomic<bool> stop{false};
+        const ScanResult result = ScanBus(spec, plan, listener, stop);
+        EXPECT_EQ(result.end, ScanEnd::Finished) << c.name << result.failure.text;
+        ASSERT_EQ(result.found.size(), 1u) << c.name;
+        EXPECT_EQ(result.found.front().address, 3) << c.name;
+        EXPECT_EQ(askedWhenFound, 4u) << c.name; // in the first pass, at its own address
+        EXPECT_EQ(result.asked, c.asked) << c.name;
+        EXPECT_EQ(result.stoppedAtFirstSpeed, c.firstSpeedOnly) << c.name;
+    }
+}
 
 // A module that answers after the scan's short wait: its late reply spoils the next
 // exchange, and the second, patient look at the silent addresses before finds it.
