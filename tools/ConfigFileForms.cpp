@@ -18,6 +18,7 @@
 
 #include "CommandCodes.h"
 #include "ConfigDialog.h"
+#include "FileDialogFolder.h"
 #include "Link.h"
 #include "ModuleLink.h"
 #include "QtText.h"
@@ -72,13 +73,11 @@ QString ChooseConfigFile(QWidget* owner, bool forSaving) {
     QFileDialog dialog(owner, forSaving ? "Uložit konfiguraci modulu do souboru"
                                         : "Nahrát konfiguraci ze souboru");
     dialog.setObjectName("FileDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(kConfigFileFilter);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (forSaving) dialog.setDefaultSuffix(kConfigFileSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return RunFileDialog(dialog);
 }
 
 // --- Saving -------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "FileDialogFolder.h"
 #include "QtText.h"
 
 namespace dx {
@@ -359,12 +360,11 @@ void TrafficLogWindow::SaveClick() {
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("csv");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile("zaznam-komunikace.csv");
     dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString file = RunFileDialog(dialog, "zaznam-komunikace.csv");
+    if (file.isEmpty()) return;
     QString message;
-    if (!SaveCsv(dialog.selectedFiles().first(), message))
+    if (!SaveCsv(file, message))
         QMessageBox::warning(this, kTitle, message);
 }
 
