@@ -290,7 +290,8 @@ void TrafficLogWindow::Refresh() {
         model_->Refresh();
         if (following) table_->scrollToBottom();
     }
-    QString text = Q(StatsText(recorder_.Stats(QDateTime::currentMSecsSinceEpoch())));
+    const int64_t now = clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
+    QString text = Q(StatsText(recorder_.Stats(now)));
     if (pause_->isChecked()) text += "   (pozastaveno)";
     if (!recorder_.Recording()) text += "   (nezaznamenává se)";
     stats_->setText(text);
