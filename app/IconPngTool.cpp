@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QString folder = QString("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[2])).arg(size);
+        const QString folder =
+            QString("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[2])).arg(size);
         QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         QPainter painter(&picture);

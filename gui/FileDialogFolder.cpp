@@ -21,8 +21,7 @@ bool IsFolder(const QString& path) {
 
 QString FileDialogStartFolder() {
     if (IsFolder(LastFolder())) return LastFolder();
-    const QString documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // Without a documents folder of its own the location is the home folder itself.
     if (IsFolder(documents)) return documents;
     return QDir::homePath();

@@ -365,8 +365,7 @@ void TrafficLogWindow::SaveClick() {
     const QString file = RunFileDialog(dialog, "zaznam-komunikace.csv");
     if (file.isEmpty()) return;
     QString message;
-    if (!SaveCsv(file, message))
-        QMessageBox::warning(this, kTitle, message);
+    if (!SaveCsv(file, message)) QMessageBox::warning(this, kTitle, message);
 }
 
 bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -150,8 +150,14 @@ void TakeTrafficLog(Album& album) {
         r.wallMs = now;
         r.roundTripUs = roundTripUs;
         r.kind = 4; // the LAN converter DX-1738
-        r.request = {.Address = 1, .Command = command, .Object = object, .D0 = request[0],
-                     .D1 = request[1], .D2 = request[2], .D3 = request[3], .D4 = request[4]};
+        r.request = {.Address = 1,
+                     .Command = command,
+                     .Object = object,
+                     .D0 = request[0],
+                     .D1 = request[1],
+                     .D2 = request[2],
+                     .D3 = request[3],
+                     .D4 = request[4]};
         r.reply = r.request;
         r.reply.D0 = reply[0];
         r.reply.D1 = reply[1];

@@ -204,7 +204,8 @@ TEST(Guide, ContentsListEveryChapterInOrder) {
     ASSERT_GT(first, 0);
     QString front;
     for (const QString& page :
-         RunTool("pdftotext", {"-enc", "UTF-8", "-l", QString::number(first), kPdf, "-"}).split('\f'))
+         RunTool("pdftotext", {"-enc", "UTF-8", "-l", QString::number(first), kPdf, "-"})
+             .split('\f'))
         front += Simplified(page) + ' ';
     qsizetype at = 0;
     for (qsizetype n = 0; n < chapters.size(); ++n) {

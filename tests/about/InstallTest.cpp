@@ -102,7 +102,8 @@ TEST_F(Installed, DesktopEntryOpensConfigurationFilesAndNamesNoWorkingFolder) {
 
     dxtest::TempDir mime;
     fs::create_directories(mime.path() / "packages");
-    fs::copy_file(Prefix() / "share/mime/packages/w_dx610.xml", mime.path() / "packages/w_dx610.xml");
+    fs::copy_file(Prefix() / "share/mime/packages/w_dx610.xml",
+                  mime.path() / "packages/w_dx610.xml");
     RunToEnd("update-mime-database", {Q(mime.path())});
     EXPECT_NE(dxtest::ReadFile(mime.path() / "globs2").find("application/x-dxcfg:*.dxcfg"),
               std::string::npos)

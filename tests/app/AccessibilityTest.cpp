@@ -83,7 +83,8 @@ class Accessibility : public ::testing::Test {
   protected:
     Accessibility() {
         dx::SetDefaults(&data_);
-        setup_.settingsFile = std::filesystem::path(settings_.filePath("W_dx610.ini").toStdString());
+        setup_.settingsFile =
+            std::filesystem::path(settings_.filePath("W_dx610.ini").toStdString());
     }
     QTemporaryDir settings_;
     dx::TForm1Setup setup_;
@@ -116,7 +117,8 @@ TEST_F(Accessibility, EveryControlOfEveryWindowHasAName) {
         {"O programu", [] { return std::make_unique<dx::TFormOProgramu>(); }},
         {"Záznam komunikace", [] { return std::make_unique<dx::TrafficLogWindow>(); }},
         {"Sériové porty", [] { return std::make_unique<dx::TFormPorty>(); }},
-        {"Vyhledání modulů", [&connection] { return std::make_unique<dx::ScanDialog>(connection); }},
+        {"Vyhledání modulů",
+         [&connection] { return std::make_unique<dx::ScanDialog>(connection); }},
     };
     for (const auto& [title, make] : windows) {
         const auto window = make();
@@ -145,7 +147,9 @@ TEST_F(Accessibility, ConnectionFieldsAreNamedByTheirCaptionsForEveryInterface) 
         {dx::ikSerialModbus, {{form.EditParam1, "Číslo portu COMx"}, {form.ComboParity, "Parita"}}},
         {dx::ikIsaCard, {{form.EditParam1, "Bázová adresa PCI-738"}}},
         {dx::ikLanConverter,
-         {{form.EditParam1, "IP adresa"}, {form.EditParam2, "UDP port"}, {form.EditParam3, "UDP timeout"}}},
+         {{form.EditParam1, "IP adresa"},
+          {form.EditParam2, "UDP port"},
+          {form.EditParam3, "UDP timeout"}}},
         {dx::ikPciCardU, {{form.ComboEuart, "Řadič EUART"}}},
     };
     for (const Case& c : cases) {
