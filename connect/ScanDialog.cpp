@@ -169,6 +169,7 @@ void ScanDialog::FormCreate() {
     TableFound->verticalHeader()->hide();
     TableFound->horizontalHeader()->setStretchLastSection(true);
     TableFound->setMinimumHeight(160);
+    TableFound->setAccessibleName("Nalezené moduly");
 
     LabelStatus = Named(new QLabel(this), "LabelStatus");
     LabelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -183,10 +184,15 @@ void ScanDialog::FormCreate() {
     form->addWidget(LabelLine, row++, 0, 1, 2);
     auto* range = new QHBoxLayout;
     range->addWidget(SpinFrom);
-    range->addWidget(new QLabel("do", this));
+    auto* to = new QLabel("do", this);
+    to->setBuddy(SpinTo);
+    SpinTo->setAccessibleName("Adresy do");
+    range->addWidget(to);
     range->addWidget(SpinTo);
     range->addStretch(1);
-    form->addWidget(new QLabel("Adresy od", this), row, 0);
+    auto* from = new QLabel("Adresy od", this);
+    from->setBuddy(SpinFrom);
+    form->addWidget(from, row, 0);
     form->addLayout(range, row++, 1);
     form->addWidget(new QLabel("Rychlosti", this), row, 0, Qt::AlignTop);
     form->addLayout(speeds, row++, 1);
@@ -195,7 +201,9 @@ void ScanDialog::FormCreate() {
     auto* wait = new QHBoxLayout;
     wait->addWidget(SpinWait);
     wait->addWidget(LabelWaitHint, 1);
-    form->addWidget(new QLabel("Čekání na tichou adresu", this), row, 0);
+    auto* waitLabel = new QLabel("Čekání na tichou adresu", this);
+    waitLabel->setBuddy(SpinWait);
+    form->addWidget(waitLabel, row, 0);
     form->addLayout(wait, row++, 1);
 
     auto* run = new QHBoxLayout;

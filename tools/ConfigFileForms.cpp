@@ -193,6 +193,7 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     layout->addWidget(warnings_);
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName("TableCompare");
+    table_->setAccessibleName("Nastavení v modulu a v souboru");
     table_->setHorizontalHeaderLabels({"Nastavení", "V modulu", "V souboru", "Změna"});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
@@ -207,6 +208,7 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     layout->addWidget(progress_);
     report_text_ = new QPlainTextEdit(this);
     report_text_->setObjectName("TextReport");
+    report_text_->setAccessibleName("Výsledek zápisu");
     report_text_->setReadOnly(true);
     report_text_->setMaximumHeight(90);
     layout->addWidget(report_text_);

@@ -205,6 +205,7 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     filter_->setSourceModel(model_);
 
     table_ = new QTableView(this);
+    table_->setAccessibleName(kTitle);
     table_->setObjectName("TableLog");
     table_->setModel(filter_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
