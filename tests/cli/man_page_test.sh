@@ -19,16 +19,16 @@ help=$("$program" --help) || fail "$program --help failed"
 
 # The page's text from one heading to the next.
 section() { awk -v h="$1" '/^[^ ]/ { inside = ($0 == h); next } inside' "$rendered"; }
-for heading in "POUŽITÍ" "POPIS" "PŘÍKAZY" "VOLBY" "NÁVRATOVÝ KÓD" "SOUBORY" "PŘÍKLADY" "VIZ TAKÉ"; do
+for heading in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
     grep -qx "$heading" "$rendered" || fail "no section $heading"
 done
 
 # Every command of the help's command list is a subsection of PŘÍKAZY.
 commands=$(printf '%s\n' "$help" | awk '/^Příkazy:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | sort -u)
 [[ -n $commands ]] || fail "no commands found in --help"
-subsections=$(section "PŘÍKAZY" | awk '/^   [a-z]/ { print $1 }' | sort -u)
+subsections=$(section "COMMANDS" | awk '/^   [a-z]/ { print $1 }' | sort -u)
 for c in $commands; do
-    grep -qx "$c" <<<"$subsections" || fail "command $c of --help has no subsection in PŘÍKAZY"
+    grep -qx "$c" <<<"$subsections" || fail "command $c of --help has no subsection in COMMANDS"
 done
 
 # Every long option of the help is in the page.
@@ -38,6 +38,6 @@ done
 
 # The exit codes are those of the help.
 help_codes=$(printf '%s\n' "$help" | awk '/^Návratové kódy:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [0-9]/ { print $1 }' | tr '\n' ' ')
-page_codes=$(section "NÁVRATOVÝ KÓD" | awk '/^       [0-9]+ / { print $1 }' | tr '\n' ' ')
+page_codes=$(section "EXIT STATUS" | awk '/^       [0-9]+ / { print $1 }' | tr '\n' ' ')
 [[ -n $help_codes && $help_codes == "$page_codes" ]] || fail "exit codes: --help '$help_codes', page '$page_codes'"
 exit $failed
