@@ -1,11 +1,14 @@
 // What a screen reader hears: every window of the program, shown offscreen, walked
 // through Qt's accessibility tree. Every visible control a user can operate (field,
-// list, spin box, button, check box, table) must have a name, and a caption that is not
-// a bare ellipsis; the connection dialog's fields are named by their captions (the
-// captions are their buddies) for every interface.
+// list, spin box, button, check box, table) must be announced by a label (a caption
+// whose buddy it is) or a name, and not by a bare ellipsis; the connection dialog's
+// fields are labelled by their captions for every interface.
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -47,12 +50,26 @@ bool NeedsName(QAccessible::Role role) {
     }
 }
 
+// What a screen reader announces a control by: the label it is labelled by (a caption
+// whose buddy it is), else its name. On Linux a list's name is its current text, so a
+// list counts as named only by a label or a name given to it.
+QString Caption(QAccessibleInterface* node) {
+    for (const auto& [label, relation] : node->relations(QAccessible::Label))
+        if (const QString text = label->text(QAccessible::Name).trimmed(); !text.isEmpty())
+            return text;
+    if (node->role() == QAccessible::ComboBox) {
+        const auto* widget = qobject_cast<const QWidget*>(node->object());
+        return widget ? widget->accessibleName() : QString();
+    }
+    return node->text(QAccessible::Name).trimmed();
+}
+
 // The unnamed controls under the interface, each as "role of objectName".
 void FindUnnamed(QAccessibleInterface* node, std::vector<std::string>& unnamed) {
     if (!node || node->state().invisible) return;
     const QAccessible::Role role = node->role();
     if (NeedsName(role)) {
-        const QString name = node->text(QAccessible::Name).trimmed();
+        const QString name = Caption(node);
         if (name.isEmpty() || name == QString::fromUtf8("…") || name == "...") {
             const QObject* object = node->object();
             unnamed.push_back(std::to_string(int(role)) + " " +
@@ -76,7 +93,7 @@ std::vector<std::string> Unnamed(QWidget& window) {
 }
 
 QString NameOf(QWidget* widget) {
-    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    return Caption(QAccessible::queryAccessibleInterface(widget));
 }
 
 class Accessibility : public ::testing::Test {

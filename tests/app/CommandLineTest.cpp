@@ -50,7 +50,9 @@ TEST(CommandLine, TakesOneConfigurationFile) {
     for (const auto& c : cases) {
         const auto line = dx::ParseCommandLine(c.args);
         EXPECT_EQ(line.action, c.action) << testing::PrintToString(c.args) << " " << line.error;
-        if (c.action == Action::Run) EXPECT_EQ(line.configFile, c.file);
+        if (c.action == Action::Run) {
+            EXPECT_EQ(line.configFile, c.file);
+        }
     }
 }
 
