@@ -98,7 +98,8 @@ TEST_F(Installed, DesktopEntryOpensConfigurationFilesAndNamesNoWorkingFolder) {
     EXPECT_EQ(desktop.value("Exec").toString(), Q(Prefix() / "bin/w_dx610") + " %f");
     EXPECT_FALSE(desktop.contains("Path"));
     EXPECT_EQ(desktop.value("Icon").toString(), QString("w_dx610"));
-    EXPECT_EQ(desktop.value("MimeType").toString(), QString("application/x-dxcfg;"));
+    // (QSettings reads ';' as the start of a comment: the line as written.)
+    EXPECT_NE(dxtest::ReadFile(entry).find("\nMimeType=application/x-dxcfg;\n"), std::string::npos);
 
     dxtest::TempDir mime;
     fs::create_directories(mime.path() / "packages");
