@@ -10,6 +10,7 @@
 #
 #   DX_PACKAGE_DIR   where the packages go (default dist/)
 #   DX_NO_DEPS=1     do not install the build dependencies (./scripts/deps.sh --package)
+#   DX_COMMIT        the commit --version reports (default: the checkout's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,7 +33,7 @@ esac
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-commit=$(git rev-parse --short=12 HEAD 2>/dev/null || true)
+commit=${DX_COMMIT:-$(git rev-parse --short=12 HEAD 2>/dev/null || true)}
 
 # One build in a fresh copy: the packages go to the folder given.
 build() {
