@@ -20,7 +20,7 @@ case "${1:-}" in
   "") ;;
   --reproducible) twice=1 ;;
   -h | --help)
-    sed -n '2,13s/^# \{0,1\}//p' "$0"
+    sed -n '2,14s/^# \{0,1\}//p' "$0"
     exit 0
     ;;
   *)
