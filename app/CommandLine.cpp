@@ -1,9 +1,11 @@
 #include "CommandLine.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
 #include "ProgramVersion.h"
+#include "SettingsLocationText.h"
 
 namespace dx {
 namespace {
@@ -38,6 +40,37 @@ constexpr QtOption kQtOptions[] = {
     {"sync", false},
 };
 
+// A heading line, then the text in lines of at most 80 characters indented by two.
+std::string WrappedParagraph(std::string_view heading, std::string_view text) {
+    std::string out = "\n" + std::string(heading) + "\n";
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            out += "  " + line + "\n";
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    if (!line.empty()) out += "  " + line + "\n";
+    return out;
+}
+
+// A module configuration file, named by its suffix (as the desktop's file type is).
+bool IsConfigFileName(std::string_view a) {
+    constexpr std::string_view suffix = ".dxcfg";
+    if (a.size() <= suffix.size() || a[0] == '-') return false;
+    const std::string_view end = a.substr(a.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != suffix[i]) return false;
+    return true;
+}
+
 const QtOption* FindQtOption(std::string_view name) {
     for (const QtOption& o : kQtOptions)
         if (o.name == name) return &o;
@@ -61,6 +94,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.action = CommandLine::Action::Version;
             return line;
         }
+        if (IsConfigFileName(a) && line.configFile.empty()) {
+            line.configFile = args[i];
+            continue;
+        }
         if (a.size() < 2 || a[0] != '-') return refuse("unexpected argument " + args[i]);
         std::string_view name = a.substr(a[1] == '-' ? 2 : 1);
         const size_t eq = name.find('=');
@@ -78,11 +115,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string ProgramHelpText() {
     return R"(Usage: w_dx610 [OPTION]...
+  or:  w_dx610 [OPTION]... FILE.dxcfg
 Configure and service DX-610 to DX-614 digital I/O modules: open a connection to a
 module (serial port with QLink-2 or Modbus RTU, LAN or USB converter, interface card),
 identify it, read, edit and write its configuration, and watch and drive its inputs,
 outputs, counters and status register. The window is in Czech. Without hardware, the
 virtual module dx61x-sim stands for a module.
+
+With FILE.dxcfg, a module configuration file (as opening it from the desktop does), the
+window opens at "Nahrát konfiguraci ze souboru do modulu…" for that file.
 
   -h, --help     show this text and stop
       --version  show the version and stop
@@ -91,9 +132,9 @@ Qt's own options are taken too, for example -platform NAME, -style NAME, -revers
 -qwindowgeometry GEOMETRY and -display DISPLAY.
 
 Files:
-  W_dx610.ini           the settings: beside the program when its folder can be
-                        written, otherwise $XDG_CONFIG_HOME/w_dx610/W_dx610.ini
-                        (~/.config/w_dx610/W_dx610.ini)
+  W_dx610.ini           the settings (below)
+  FILE.dxcfg            a module's configuration, saved by the program or by
+                        dx61x config save
   ~/.config/w_dx610/ports/COMn
                         a link that makes COM port number n stand for a device
   W_dx610_Napoveda.pdf  the user guide, opened by "Nápověda" from the working folder
@@ -101,7 +142,7 @@ Files:
 Exit status:
   0  the window was closed
   2  a wrong command line
-)";
+)" + WrappedParagraph("Settings:", kSettingsLocationEnglish);
 }
 
 std::string ProgramVersionText() {

@@ -13,6 +13,9 @@ struct CommandLine {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
     std::string error; // for Refuse: what is wrong, one line without the program's name
+    // For Run: a module configuration file (FILE.dxcfg) to open in the window that loads
+    // a file into the module, as opening the file from the desktop does; empty for none.
+    std::string configFile;
 };
 
 // The arguments after the program's name.

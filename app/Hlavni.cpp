@@ -252,6 +252,11 @@ void TForm1::NahrajKonfiguraci1Click() {
     if (!data_) return;
     const QString path = ChooseConfigFile(this, false);
     if (path.isEmpty()) return;
+    LoadConfigFile(path);
+}
+
+void TForm1::LoadConfigFile(const QString& path) {
+    if (!data_) return;
     TFormNahrajKonfiguraci form(this);
     form.SetData(data_.get());
     form.OpenFile(path);

@@ -57,6 +57,9 @@ class TForm1 : public QMainWindow {
     TrafficLogWindow* TrafficLog() const { return trafficLog_.get(); }
     void UlozKonfiguraci1Click();
     void NahrajKonfiguraci1Click();
+    // The window that loads a configuration file into the module, opened on this file
+    // (a file opened from the desktop); nothing without a record.
+    void LoadConfigFile(const QString& path);
 
   protected:
     void showEvent(QShowEvent* event) override;

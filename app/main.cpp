@@ -1,5 +1,6 @@
 // W_DX610: the configuration and service tool for the DX-610 to DX-614 modules.
 #include <QApplication>
+#include <QTimer>
 
 #include "CommandLine.h"
 #include "DesktopIdentity.h"
@@ -8,11 +9,19 @@
 
 int main(int argc, char** argv) {
     if (const auto exitCode = dx::AnswerCommandLine(argc, argv)) return *exitCode;
+    const std::string configFile =
+        dx::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)).configFile;
     QApplication app(argc, argv);
     dx::InstallQtCzech(app);
     dx::SetApplicationTitle();
     dx::SetDesktopIdentity();
     dx::TForm1 form;
     form.show();
+    // A configuration file opened from the desktop: the load window for it, once the
+    // main window is up.
+    if (!configFile.empty())
+        QTimer::singleShot(0, &form, [&form, configFile] {
+            form.LoadConfigFile(QString::fromLocal8Bit(configFile.c_str()));
+        });
     return app.exec();
 }

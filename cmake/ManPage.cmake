@@ -46,3 +46,33 @@ function(dx_add_man_page target)
   add_custom_target(man_${M_NAME} ALL DEPENDS ${page}.gz)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${M_SECTION})
 endfunction()
+
+# dx_add_written_man_page(<target> NAME <page> SOURCE <page.in> [SECTION <n>])
+#
+# A manual page written by hand (for a program whose --help help2man cannot read into
+# a proper page), with the project's version and the source's date filled in
+# (cmake/DatedManPage.cmake), compressed and installed as dx_add_man_page does. It is
+# remade when the target is, so that a test can hold it against the program's --help.
+function(dx_add_written_man_page target)
+  cmake_parse_arguments(M "" "NAME;SOURCE;SECTION" "" ${ARGN})
+  if(NOT M_NAME OR NOT M_SOURCE)
+    message(FATAL_ERROR "dx_add_written_man_page(${target}): NAME and SOURCE are needed")
+  endif()
+  if(NOT M_SECTION)
+    set(M_SECTION 1)
+  endif()
+  set(page ${CMAKE_BINARY_DIR}/man/${M_NAME}.${M_SECTION})
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/RunWithSourceDate.cmake --
+            ${CMAKE_COMMAND} -DIN=${M_SOURCE} -DOUT=${page} -DVERSION=${PROJECT_VERSION}
+            -P ${CMAKE_SOURCE_DIR}/cmake/DatedManPage.cmake
+    COMMAND ${DX_GZIP} -9nkf ${page}
+    DEPENDS ${target} ${M_SOURCE} ${CMAKE_SOURCE_DIR}/cmake/RunWithSourceDate.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/DatedManPage.cmake
+    COMMENT "Manual page ${M_NAME}(${M_SECTION})"
+    VERBATIM)
+  add_custom_target(man_${M_NAME} ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${M_SECTION})
+endfunction()

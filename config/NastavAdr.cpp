@@ -70,6 +70,7 @@ TFormNastavAdr::TFormNastavAdr(QWidget* owner)
     comboParity_->setObjectName("ComboParity");
     for (const char* parity : kParityNames)
         comboParity_->addItem(QString::fromUtf8(parity));
+    labelParity_->setBuddy(comboParity_); // the caption names the list for screen readers
     form->addRow(labelParity_, comboParity_);
     Content()->addLayout(form);
 

@@ -45,6 +45,7 @@ TFormNastavDOUT::TFormNastavDOUT(QWidget* owner)
     label1_->setObjectName("Label1");
     edit1_ = new QLineEdit("120", this);
     edit1_->setObjectName("Edit1");
+    label1_->setBuddy(edit1_);
     periodRow->addWidget(label1_);
     periodRow->addWidget(edit1_);
     Content()->addLayout(periodRow);

@@ -65,6 +65,8 @@ void TFormPripojeni::FormCreate() {
     ButtonPorts = Named(new QPushButton("…", this), "ButtonPorts");
     ButtonPorts->setAutoDefault(false);
     ButtonPorts->setToolTip("Seznam sériových portů");
+    // A screen reader would read the caption "…"; the tooltip's words name it instead.
+    ButtonPorts->setAccessibleName("Seznam sériových portů");
     ComboEuart = ChoiceList(this, "ComboEuart", kEuartItems);
     LabelParam2 = Named(new QLabel(this), "LabelParam2");
     EditParam2 = Named(new QLineEdit(this), "EditParam2");
@@ -76,6 +78,7 @@ void TFormPripojeni::FormCreate() {
     ComboSpeed->setCurrentIndex(kDefaultSpeedPosition);
 
     PanelStatus = Named(new QLabel(this), "PanelStatus");
+    PanelStatus->setAccessibleName("Status připojení");
     PanelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PanelStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A driver's text after "Chyba inicializace připojení - " is long: it wraps onto
@@ -100,7 +103,13 @@ void TFormPripojeni::FormCreate() {
 
     auto* grid = new QGridLayout;
     int row = 0;
-    grid->addWidget(Named(new QLabel("Komunikační rozhraní", this), "LabelInterface"), row, 0);
+    // Each caption is its field's buddy, which gives the field its accessible name.
+    const auto caption = [this](const char* text, const char* name, QWidget* field) {
+        auto* label = Named(new QLabel(text, this), name);
+        label->setBuddy(field);
+        return label;
+    };
+    grid->addWidget(caption("Komunikační rozhraní", "LabelInterface", ComboInterface), row, 0);
     grid->addWidget(ComboInterface, row++, 1);
     // The EUART and parity lists take the place of the first and second field.
     grid->addWidget(LabelParam1, row, 0);
@@ -114,10 +123,10 @@ void TFormPripojeni::FormCreate() {
     grid->addWidget(ComboParity, row++, 1);
     grid->addWidget(LabelParam3, row, 0);
     grid->addWidget(EditParam3, row++, 1);
-    grid->addWidget(Named(new QLabel("Adresa připojeného modulu", this), "LabelAddress"), row, 0);
+    grid->addWidget(caption("Adresa připojeného modulu", "LabelAddress", EditAddress), row, 0);
     grid->addWidget(EditAddress, row, 1);
     grid->addWidget(ButtonScan, row++, 2);
-    grid->addWidget(Named(new QLabel("Komunikační rychlost", this), "LabelSpeed"), row, 0);
+    grid->addWidget(caption("Komunikační rychlost", "LabelSpeed", ComboSpeed), row, 0);
     grid->addWidget(ComboSpeed, row++, 1);
     grid->addWidget(Named(new QLabel("Status připojení", this), "LabelStatus"), row++, 0, 1, 3);
     grid->addWidget(PanelStatus, row++, 0, 1, 3);
@@ -181,6 +190,7 @@ void TFormPripojeni::ShowParameterRows(int kind) {
 
     auto row = [](QLabel* label, const char* caption, QWidget* field) {
         label->setText(caption);
+        label->setBuddy(field); // the field shown in the row: its accessible name
         label->show();
         field->show();
     };

@@ -190,6 +190,7 @@ void ScanDialog::FormCreate() {
     TableFound->verticalHeader()->hide();
     TableFound->horizontalHeader()->setStretchLastSection(true);
     TableFound->setMinimumHeight(160);
+    TableFound->setAccessibleName("Nalezené moduly");
 
     TableFound->installEventFilter(this);
 
@@ -214,6 +215,7 @@ void ScanDialog::FormCreate() {
     auto* labelTo = Named(new QLabel("&do", this), "LabelTo");
     labelTo->setBuddy(SpinTo);
     range->addWidget(SpinFrom);
+    SpinTo->setAccessibleName("Adresy do");
     range->addWidget(labelTo);
     range->addWidget(SpinTo);
     range->addStretch(1);

@@ -59,9 +59,12 @@ if [ "${DX_RUN_NO_BUILD:-}" != 1 ]; then
   ./scripts/deps.sh
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-  cmake --build "$build" --target W_dx610 dxdrivers dx61x-sim dxguide_pdf || fail "the build failed"
+  # The program, its drivers, the virtual module, the command-line tool, the user guide
+  # and the manual pages (build/man/), so that the README's examples work right after.
+  cmake --build "$build" --target W_dx610 dxdrivers dx61x-sim dx61x dxguide_pdf \
+    man_w_dx610 man_dx61x man_dx61x-sim || fail "the build failed"
 fi
-for f in W_dx610 dx61x-sim; do
+for f in W_dx610 dx61x-sim dx61x; do
   [ -x "$build/bin/$f" ] || fail "$build/bin/$f is missing: build it first"
 done
 

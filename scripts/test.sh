@@ -4,7 +4,7 @@
 # for a short, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
+./scripts/deps.sh --test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 # A compiler cache, where the machine has one, makes a rebuild of an unchanged file free;

@@ -21,6 +21,7 @@
 
 #include "CommandCodes.h"
 #include "ConfigDialog.h"
+#include "FileDialogFolder.h"
 #include "Link.h"
 #include "ModuleLink.h"
 #include "QtText.h"
@@ -76,13 +77,11 @@ QString ChooseConfigFile(QWidget* owner, bool forSaving) {
     QFileDialog dialog(owner, forSaving ? "Uložit konfiguraci modulu do souboru"
                                         : "Nahrát konfiguraci ze souboru");
     dialog.setObjectName("FileDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(kConfigFileFilter);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (forSaving) dialog.setDefaultSuffix(kConfigFileSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return RunFileDialog(dialog);
 }
 
 // --- Saving -------------------------------------------------------------------------
@@ -199,6 +198,7 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     layout->addWidget(warnings_);
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName("TableCompare");
+    table_->setAccessibleName("Nastavení v modulu a v souboru");
     table_->setHorizontalHeaderLabels({"Nastavení", "V modulu", "V souboru", "Změna"});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
@@ -217,6 +217,7 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     layout->addWidget(progress_);
     report_text_ = new QPlainTextEdit(this);
     report_text_->setObjectName("TextReport");
+    report_text_->setAccessibleName("Výsledek zápisu");
     report_text_->setReadOnly(true);
     report_text_->setMaximumHeight(90);
     layout->addWidget(report_text_);

@@ -29,6 +29,7 @@
 #include <system_error>
 
 #include "AtomicFile.h"
+#include "FileDialogFolder.h"
 #include "QtText.h"
 #include "SystemErrorText.h"
 
@@ -280,6 +281,7 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     filter_->setSourceModel(model_);
 
     table_ = new QTableView(this);
+    table_->setAccessibleName(kTitle);
     table_->setObjectName("TableLog");
     table_->setModel(filter_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -465,7 +467,8 @@ void TrafficLogWindow::SizeColumnsOnce() {
 void TrafficLogWindow::Refresh() {
     if (!pause_->isChecked()) TakeIn();
     SizeColumnsOnce();
-    QString text = Q(StatsText(recorder_.Stats(QDateTime::currentMSecsSinceEpoch())));
+    const int64_t now = clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
+    QString text = Q(StatsText(recorder_.Stats(now)));
     if (pause_->isChecked()) text += "   (pozastaveno)";
     if (!recorder_.Recording()) text += "   (nezaznamenává se)";
     stats_->setText(text);
@@ -586,13 +589,11 @@ void TrafficLogWindow::SaveClick() {
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("csv");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile("zaznam-komunikace.csv");
     dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString file = RunFileDialog(dialog, "zaznam-komunikace.csv");
+    if (file.isEmpty()) return;
     QString message;
-    if (!SaveCsv(dialog.selectedFiles().first(), message))
-        QMessageBox::warning(this, kTitle, message);
+    if (!SaveCsv(file, message)) QMessageBox::warning(this, kTitle, message);
 }
 
 bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,8 @@
 // transaction) holds.
 #pragma once
 
+#include <functional>
+
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QSortFilterProxyModel>
@@ -130,6 +132,9 @@ class TrafficLogWindow : public QWidget {
     ~TrafficLogWindow() override;
 
     TrafficRecorder& Recorder() { return recorder_; }
+    // The clock the statistics' rate is measured against, in milliseconds since the Unix
+    // epoch; the system clock unless set (the user guide's picture sets a fixed one).
+    void SetClock(std::function<int64_t()> nowMs) { clock_ = std::move(nowMs); }
     TrafficTableModel& Model() { return *model_; }
 
     // Takes in new rows (unless paused) and renews the statistics; the refresh timer
@@ -186,6 +191,7 @@ class TrafficLogWindow : public QWidget {
     QLabel* stats_;
     QTimer* timer_;
     bool columnsSized_ = false;
+    std::function<int64_t()> clock_;
 };
 
 } // namespace dx

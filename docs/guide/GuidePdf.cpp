@@ -1,5 +1,6 @@
 #include "GuidePdf.h"
 
+#include "Contents.h"
 #include "PdfFinish.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ QStringList WriteGuidePdf(const QString& markdownFile, const QString& pictureFol
     QFont font("DejaVu Sans");
     font.setPointSizeF(10);
     doc.setDefaultFont(font);
-    doc.setMarkdown(ReadText(markdownFile));
+    doc.setMarkdown(WithContents(ReadText(markdownFile)));
     PlacePictures(doc, pictureFolder);
     const QStringList sections = BreakPagesAtSections(doc);
     const std::vector<OutlineHeading> outline = MarkOutlineHeadings(doc);

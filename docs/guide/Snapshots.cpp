@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "RestartModulu.h"
 #include "ScanDialog.h"
 #include "StatReg.h"
+#include "TrafficLogWindow.h"
 #include "VirtualBus.h"
 
 namespace dxguide {
@@ -180,6 +182,58 @@ void TakeScan(dx::TForm1& main, Album& album) {
     });
     main.Pipojen1Click();
     if (!taken) throw std::runtime_error("the scan dialog could not be rendered");
+// The traffic log as a user sees it while the live windows poll a DX-610 on the LAN
+// converter, from fixed traffic on a fixed clock, so that the picture is the same in
+// every build (the times are UTC: dxguide runs with TZ=UTC).
+void TakeTrafficLog(Album& album) {
+    dx::TrafficLogWindow log;
+    const int64_t start =
+        QDateTime::fromString("2026-12-17T10:02:03.000Z", Qt::ISODate).toMSecsSinceEpoch();
+    int64_t now = start;
+    log.SetClock([&now] { return now; });
+    log.resize(900, 330);
+    log.show(); // records from here; nothing else talks to the module meanwhile
+
+    const auto add = [&log, &now](uint8_t command, uint8_t object, std::array<uint8_t, 5> request,
+                                  std::array<uint8_t, 5> reply, uint32_t roundTripUs) {
+        dx::TransactionRecord r;
+        r.wallMs = now;
+        r.roundTripUs = roundTripUs;
+        r.kind = 4; // the LAN converter DX-1738
+        r.request = {.Address = 1,
+                     .Command = command,
+                     .Object = object,
+                     .D0 = request[0],
+                     .D1 = request[1],
+                     .D2 = request[2],
+                     .D3 = request[3],
+                     .D4 = request[4]};
+        r.reply = r.request;
+        r.reply.D0 = reply[0];
+        r.reply.D1 = reply[1];
+        r.reply.D2 = reply[2];
+        r.reply.D3 = reply[3];
+        r.reply.D4 = reply[4];
+        log.Recorder().Record(r);
+    };
+    namespace cmd = dx::cmd;
+    namespace obj = dx::obj;
+    add(cmd::Identify, obj::IdentName1, {}, {'D', 'X', '-', '6', 0}, 412);
+    now += 2;
+    add(cmd::Identify, obj::IdentName2, {}, {'1', '0', ' ', ' ', 0}, 398);
+    now += 2;
+    add(cmd::Identify, obj::IdentVersion, {}, {'3', '.', '0', '0', 0}, 405);
+    now += 1000;
+    for (int poll = 0; poll < 6; ++poll) {
+        add(cmd::ReadObject, obj::IoLines, {}, {0, uint8_t(poll % 2 ? 0x05 : 0x04), 0, 0, 0},
+            380 + 7 * poll);
+        now += 1;
+        add(cmd::ReadObject, obj::Counter0, {}, {0, uint8_t(12 + poll), 0, 0, 0}, 391 + 5 * poll);
+        now += 99;
+    }
+    log.Refresh();
+    album.Take(log, "zaznam-komunikace");
+    log.close();
 }
 
 } // namespace
@@ -250,6 +304,7 @@ QStringList RenderSnapshots(const QString& folder) {
         Child<QAbstractButton>(f, "ButtonSave")->setFocus();
     });
     TakeConfigFileLoad(main, album);
+    TakeTrafficLog(album);
 
     dx::TFormOProgramu about(&main);
     about.show();

@@ -10,6 +10,7 @@
 #include <QHashSeed>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 
 #include "GuidePdf.h"
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
     // subsets follow their order: a fixed seed makes two runs write the same bytes.
     QHashSeed::setDeterministicGlobalSeed();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Times in pictures (the traffic log's) are shown in UTC, whatever the build
+    // machine's zone.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     QApplication app(argc, argv);
     dx::SetApplicationTitle();
     const QStringList args = QCoreApplication::arguments().mid(1);

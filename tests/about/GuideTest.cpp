@@ -1,7 +1,9 @@
 // The built user guide W_dx610_Napoveda.pdf: every window of the program has a section
 // that begins a page, headed by the window's own caption, with a picture on that page.
 // The PDF's text and pictures are read back with poppler's pdftotext and pdfimages.
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -182,6 +184,72 @@ TEST(Guide, OutlineLeadsToEveryChapterAndItsSections) {
 
 // Two runs of the guide's build tool on the same source give the same bytes, dated by
 // SOURCE_DATE_EPOCH, not by the clock.
+// The chapter titles of the guide's source, in order.
+QStringList SourceChapters() {
+    QFile source(DX_SOURCE_DIR "/docs/napoveda/napoveda.md");
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+    QStringList titles;
+    for (const QString& line : QString::fromUtf8(source.readAll()).split('\n'))
+        if (line.startsWith("## ")) titles << Simplified(line.mid(3));
+    return titles;
+}
+
+// The contents page is made from the chapters: each is listed, in order, before the
+// first chapter begins.
+TEST(Guide, ContentsListEveryChapterInOrder) {
+    const QStringList chapters = SourceChapters();
+    ASSERT_GT(chapters.size(), 15);
+    const QStringList heads = PageHeads();
+    const int first = heads.indexOf(chapters.first());
+    ASSERT_GT(first, 0);
+    QString front;
+    for (const QString& page :
+         RunTool("pdftotext", {"-enc", "UTF-8", "-l", QString::number(first), kPdf, "-"})
+             .split('\f'))
+        front += Simplified(page) + ' ';
+    qsizetype at = 0;
+    for (qsizetype n = 0; n < chapters.size(); ++n) {
+        const QString entry = QString("%1. %2").arg(n + 1).arg(chapters[n]);
+        const qsizetype found = front.indexOf(entry, at);
+        EXPECT_GE(found, 0) << "contents: no " << entry.toStdString();
+        if (found >= 0) at = found;
+    }
+}
+
+// The chapters beyond the windows' own: the serial-port list, the traffic log with its
+// picture (made from fixed traffic), and dx61x.
+TEST(Guide, SerialPortListTrafficLogAndCommandLineHaveTheirChapters) {
+    const QStringList heads = PageHeads();
+    const std::set<int> pictures = PagesWithPictures();
+    for (const char* chapter :
+         {"Seznam sériových portů", "Záznam komunikace", "Příkazová řádka dx61x"})
+        EXPECT_GE(heads.indexOf(QString::fromUtf8(chapter)), 0) << chapter;
+    const int log = heads.indexOf(QString::fromUtf8("Záznam komunikace"));
+    EXPECT_TRUE(pictures.count(log + 1)) << "the traffic log's page has no picture";
+    const QString text = Simplified(RunTool("pdftotext", {"-enc", "UTF-8", kPdf, "-"}));
+    for (const char* phrase : {"Vybrat", "Obnovit", "Seznam sériových portů", "--json", "130",
+                               "dx61x --com 7 --json counters"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
+}
+
+// The README's pictures are the program's own renders of this build: a window that
+// changed without its picture being renewed (ninja readme_images) fails here.
+TEST(Guide, ReadmePicturesAreThisBuildsRenders) {
+    const QDir committed(DX_SOURCE_DIR "/docs/images");
+    const QStringList files = committed.entryList({"*.png"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        const QImage readme(committed.filePath(file));
+        const QImage render(DX_BINARY_DIR "/docs/obrazky/" + file);
+        ASSERT_FALSE(render.isNull()) << file.toStdString() << " is not rendered by the guide";
+        EXPECT_EQ(readme.size(), render.size()) << file.toStdString();
+        EXPECT_TRUE(readme.convertToFormat(QImage::Format_ARGB32) ==
+                    render.convertToFormat(QImage::Format_ARGB32))
+            << "docs/images/" << file.toStdString()
+            << " differs from the program's render: run ninja -C build readme_images";
+    }
+}
+
 TEST(Guide, SameSourceGivesTheSameBytes) {
     dxtest::TempDir work;
     const auto file = [&](const std::string& name) {

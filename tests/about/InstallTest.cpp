@@ -1,7 +1,8 @@
 // Installs the build into a temporary prefix (cmake --install) and runs what was
-// installed: the layout, the desktop entry, and the installed program started through
-// its link in bin/, in the folder of the help document as the desktop entry starts it,
-// connecting to the installed virtual module through the installed LAN driver.
+// installed: the layout, the desktop entry, the file type and the AppStream metadata,
+// and the installed program started through its link in bin/, in a folder of no
+// interest as the desktop entry starts it (it names no working folder), connecting to
+// the installed virtual module through the installed LAN driver.
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -69,6 +70,11 @@ TEST_F(Installed, PutsEveryFileWhereLinuxExpectsIt) {
         "share/w_dx610/W_dx610_Napoveda.pdf",
         "share/applications/w_dx610.desktop",
         "share/icons/hicolor/scalable/apps/w_dx610.svg",
+        "share/icons/hicolor/16x16/apps/w_dx610.png",
+        "share/icons/hicolor/48x48/apps/w_dx610.png",
+        "share/icons/hicolor/256x256/apps/w_dx610.png",
+        "share/mime/packages/w_dx610.xml",
+        "share/metainfo/com.example.w_dx610.metainfo.xml",
         "lib/udev/rules.d/60-w_dx610-serial.rules",
     };
     for (const char* f : files)
@@ -82,14 +88,36 @@ TEST_F(Installed, PutsEveryFileWhereLinuxExpectsIt) {
     EXPECT_EQ(fs::canonical(command), fs::canonical(ProgramFolder() / "W_dx610"));
 }
 
-TEST_F(Installed, DesktopEntryStartsTheProgramInTheHelpDocumentsFolder) {
+// The entry names no working folder (the file dialogs start in the user's folders), and
+// opens configuration files, whose type the installed MIME package gives *.dxcfg.
+TEST_F(Installed, DesktopEntryOpensConfigurationFilesAndNamesNoWorkingFolder) {
     const fs::path entry = Prefix() / "share/applications/w_dx610.desktop";
     RunToEnd("desktop-file-validate", {Q(entry)});
     QSettings desktop(Q(entry), QSettings::IniFormat);
     desktop.beginGroup("Desktop Entry");
-    EXPECT_EQ(desktop.value("Exec").toString(), Q(Prefix() / "bin/w_dx610"));
-    EXPECT_EQ(desktop.value("Path").toString(), Q(DocumentFolder()));
+    EXPECT_EQ(desktop.value("Exec").toString(), Q(Prefix() / "bin/w_dx610") + " %f");
+    EXPECT_FALSE(desktop.contains("Path"));
     EXPECT_EQ(desktop.value("Icon").toString(), QString("w_dx610"));
+    // (QSettings reads ';' as the start of a comment: the line as written.)
+    EXPECT_NE(dxtest::ReadFile(entry).find("\nMimeType=application/x-dxcfg;\n"), std::string::npos);
+
+    dxtest::TempDir mime;
+    fs::create_directories(mime.path() / "packages");
+    fs::copy_file(Prefix() / "share/mime/packages/w_dx610.xml",
+                  mime.path() / "packages/w_dx610.xml");
+    RunToEnd("update-mime-database", {Q(mime.path())});
+    EXPECT_NE(dxtest::ReadFile(mime.path() / "globs2").find("application/x-dxcfg:*.dxcfg"),
+              std::string::npos)
+        << dxtest::ReadFile(mime.path() / "globs2");
+}
+
+TEST_F(Installed, AppStreamMetadataIsValidAndNamesTheDesktopEntry) {
+    const fs::path metainfo = Prefix() / "share/metainfo/com.example.w_dx610.metainfo.xml";
+    RunToEnd("appstreamcli", {"validate", "--no-net", "--pedantic", Q(metainfo)});
+    const std::string text = dxtest::ReadFile(metainfo);
+    EXPECT_NE(text.find("<launchable type=\"desktop-id\">w_dx610.desktop</launchable>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<mediatype>application/x-dxcfg</mediatype>"), std::string::npos);
 }
 
 TEST_F(Installed, UdevRuleGivesAdaptersToDialoutAndKeepsModemManagerAway) {
@@ -131,7 +159,8 @@ TEST_F(Installed, ProgramConnectsToTheInstalledVirtualModuleThroughItsInstalledD
     // ahead of the sanitizer runtime in sanitizer builds.
     env.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
     program.setProcessEnvironment(env);
-    program.setWorkingDirectory(Q(DocumentFolder()));
+    dxtest::TempDir home;
+    program.setWorkingDirectory(Q(home.path()));
     program.start(Q(Prefix() / "bin/w_dx610"), {});
     ASSERT_TRUE(program.waitForFinished(-1));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());

@@ -33,6 +33,29 @@ TEST(CommandLine, LetsQtOptionsThroughAndRefusesTheRest) {
     }
 }
 
+// A configuration file, as the desktop entry's %f hands it over, opens the load window;
+// one file only, and only a .dxcfg one.
+TEST(CommandLine, TakesOneConfigurationFile) {
+    const struct {
+        Args args;
+        Action action;
+        std::string file;
+    } cases[] = {
+        {{"/home/technik/linka 1.dxcfg"}, Action::Run, "/home/technik/linka 1.dxcfg"},
+        {{"-platform", "offscreen", "B.DXCFG"}, Action::Run, "B.DXCFG"},
+        {{"a.dxcfg", "b.dxcfg"}, Action::Refuse, ""},
+        {{".dxcfg"}, Action::Refuse, ""},
+        {{"a.dxcfg.txt"}, Action::Refuse, ""},
+    };
+    for (const auto& c : cases) {
+        const auto line = dx::ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action) << testing::PrintToString(c.args) << " " << line.error;
+        if (c.action == Action::Run) {
+            EXPECT_EQ(line.configFile, c.file);
+        }
+    }
+}
+
 TEST(CommandLine, AnswersWithoutADisplay) {
     struct Case {
         Args args;

@@ -29,7 +29,9 @@ check "all even odd none" dx61x scan --parities ""
 check "--listen --modules --read-only --allow-config --max-clients" dx61x --lan 127.0.0.1 serve --
 check "19200" dx61x scan --from 1 --speeds 19
 check "parity=" dx61x config set pa
-check "parity=none" dx61x config set parity=n
+# With "=" a word break (bash's default) the key is on the line already: values alone.
+check "none" dx61x config set parity=n
+check "modbus" dx61x config set protocol=m
 check "start stop clear preset" dx61x --com 3 counter 2 ""
 check "even odd none" dx61x --parity ""
 check "--watch" dx61x inputs --w

@@ -44,6 +44,7 @@ TFormPorty::TFormPorty(QWidget* owner, const dxports::ListOptions& options)
     setWindowTitle("Sériové porty");
 
     TablePorts = Named(new QTableWidget(0, static_cast<int>(kHeaders.size()), this), "TablePorts");
+    TablePorts->setAccessibleName("Sériové porty");
     TablePorts->setHorizontalHeaderLabels(kHeaders);
     TablePorts->setSelectionBehavior(QAbstractItemView::SelectRows);
     TablePorts->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# dx61x(1) against the program: the page renders without a warning, mandb reads its
+# NAME line, and every command, option and exit code of dx61x --help is in it.
+#   man_page_test.sh DX61X PAGE.gz
+set -u
+program=$1
+page=$2
+failed=0
+fail() {
+    echo "$*"
+    failed=1
+}
+rendered=$(mktemp)
+trap 'rm -f "$rendered"' EXIT
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$rendered")
+[[ -z $warnings ]] || fail "man --warnings: $warnings"
+lexgrog "$page" >/dev/null 2>&1 || fail "lexgrog cannot read the page's NAME section"
+help=$("$program" --help) || fail "$program --help failed"
+
+# The page's text from one heading to the next.
+section() { awk -v h="$1" '/^[^ ]/ { inside = ($0 == h); next } inside' "$rendered"; }
+for heading in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+    grep -qx "$heading" "$rendered" || fail "no section $heading"
+done
+
+# Every command of the help's command list is a subsection of PŘÍKAZY.
+commands=$(printf '%s\n' "$help" | awk '/^Příkazy:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | sort -u)
+[[ -n $commands ]] || fail "no commands found in --help"
+subsections=$(section "COMMANDS" | awk '/^   [a-z]/ { print $1 }' | sort -u)
+for c in $commands; do
+    grep -qx "$c" <<<"$subsections" || fail "command $c of --help has no subsection in COMMANDS"
+done
+
+# Every long option of the help is in the page.
+for option in $(printf '%s\n' "$help" | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qe "$option" "$rendered" || fail "option $option of --help is not in the page"
+done
+
+# The exit codes are those of the help.
+help_codes=$(printf '%s\n' "$help" | awk '/^Návratové kódy:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [0-9]/ { print $1 }' | tr '\n' ' ')
+page_codes=$(section "EXIT STATUS" | awk '/^       [0-9]+ / { print $1 }' | tr '\n' ' ')
+[[ -n $help_codes && $help_codes == "$page_codes" ]] || fail "exit codes: --help '$help_codes', page '$page_codes'"
+exit $failed
