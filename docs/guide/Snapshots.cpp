@@ -182,6 +182,8 @@ void TakeScan(dx::TForm1& main, Album& album) {
     });
     main.Pipojen1Click();
     if (!taken) throw std::runtime_error("the scan dialog could not be rendered");
+}
+
 // The traffic log as a user sees it while the live windows poll a DX-610 on the LAN
 // converter, from fixed traffic on a fixed clock, so that the picture is the same in
 // every build (the times are UTC: dxguide runs with TZ=UTC).
