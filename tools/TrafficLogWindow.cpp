@@ -354,6 +354,11 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     // The filter on a row of its own, so that the window can stay narrow.
     auto* filters = new QHBoxLayout;
     auto* filterLabel = new QLabel("Jen:", this);
+    // One caption for three fields: each field tells a screen reader what it filters.
+    filterLabel->setBuddy(address_);
+    address_->setAccessibleName("Jen adresa");
+    command_->setAccessibleName("Jen příkaz");
+    outcome_->setAccessibleName("Jen výsledek");
     filters->addWidget(filterLabel);
     filters->addWidget(address_);
     filters->addWidget(command_);

@@ -38,6 +38,6 @@ done
 
 # The exit codes are those of the help.
 help_codes=$(printf '%s\n' "$help" | awk '/^Návratové kódy:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [0-9]/ { print $1 }' | tr '\n' ' ')
-page_codes=$(section "EXIT STATUS" | awk '/^       [0-9]+ / { print $1 }' | tr '\n' ' ')
+page_codes=$(section "EXIT STATUS" | awk '/^       [0-9]+(\+N)? / { print $1 }' | tr '\n' ' ')
 [[ -n $help_codes && $help_codes == "$page_codes" ]] || fail "exit codes: --help '$help_codes', page '$page_codes'"
 exit $failed
