@@ -4,6 +4,7 @@
 // nothing freed is used).
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -66,13 +67,17 @@ TEST_F(TrafficLogClose, ClosedMidPollBesideTheCountersDialog) {
     bool closedMidPoll = false;
     uint64_t requestsAtClose = 0;
     std::pair<uint64_t, uint64_t> rowsAtClose;
-    int ticks = 0;
+    // The safety stop is a time, not a count of timer ticks: a zero-interval timer ticks
+    // faster or slower with the machine, and a count ran out before the polls did.
+    QElapsedTimer running;
+    running.start();
+    constexpr qint64 kSafetyStopMs = 20000;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || ++ticks > 200000) { // the safety stop: the dialog ends anyway
-            if (dialog && ticks > 200000) static_cast<QDialog*>(dialog)->reject();
+        if (!dialog || running.elapsed() > kSafetyStopMs) { // the dialog ends anyway
+            if (dialog) static_cast<QDialog*>(dialog)->reject();
             return;
         }
         if (!clickTried) {
