@@ -7,37 +7,17 @@
 #include <langinfo.h>
 #include <strings.h>
 
+#include "Utf8.h"
+
 namespace dx::cli {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start, 0 when it is not one.
+// The length of the well-formed UTF-8 sequence at the start, 0 when it is not one; a
+// C1 control counts as none, so that it is escaped like a stray byte.
 size_t Utf8Length(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80) return 1;
-    size_t n = 0;
     uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() < n) return 0;
-    for (size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    if (cp >= 0x80 && cp <= 0x9F) return 0; // C1 controls: escaped like bytes
-    return n;
+    const size_t n = Utf8SequenceLength(s, &cp);
+    return cp >= 0x80 && cp <= 0x9F ? 0 : n;
 }
 
 std::string Hex(unsigned char c) {

@@ -11,6 +11,7 @@
 #include "LineSettings.h"
 #include "RegisterGroup.h"
 #include "SystemErrorText.h"
+#include "Utf8.h"
 
 namespace dx::ops {
 namespace {
@@ -90,40 +91,11 @@ std::string Quoted(std::string_view s) {
     return "„" + std::string(s) + "“";
 }
 
-// The length of the well-formed UTF-8 sequence at the start, 0 when it is not one.
-size_t Utf8Sequence(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80) return 1;
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() < n) return 0;
-    for (size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return n;
-}
-
 // The line (from 1) of the first byte that is not UTF-8, 0 when all are.
 size_t FirstBadUtf8Line(std::string_view bytes) {
     size_t line = 1;
     for (size_t i = 0; i < bytes.size();) {
-        const size_t n = Utf8Sequence(bytes.substr(i));
+        const size_t n = Utf8SequenceLength(bytes.substr(i));
         if (n == 0) return line;
         if (bytes[i] == '\n') ++line;
         i += n;
