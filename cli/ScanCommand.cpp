@@ -13,7 +13,6 @@
 
 #include "Arguments.h"
 #include "ConfigValues.h"
-#include "IniInteger.h"
 #include "LineSettings.h"
 #include "Scan.h"
 #include "ScanTiming.h"
@@ -73,8 +72,9 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
         if (std::string why = EmptyValue(a, option, *value, list); !why.empty()) return why;
     auto address = [](const std::string& text, int byDefault, const char* option, int& into) {
         if (text.empty()) return into = byDefault, std::string();
-        const auto v = ParseInteger64(text);
-        if (!v || *v < 0 || *v > 255)
+        // Decimal only, as every number of dx61x (and the scan dialog's spin boxes).
+        const auto v = ops::ParseDecimal(text, 255);
+        if (!v)
             return std::string(option) + ": adresa " + Quoted(text) + " není 0 až 255";
         into = static_cast<int>(*v);
         return std::string();
@@ -136,8 +136,8 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
 
     plan.userWait = milliseconds(0);
     if (!a.wait.empty()) {
-        const auto v = ParseInteger64(a.wait);
-        if (!v || *v < 1 || *v > ops::kMaxScanWait.count())
+        const auto v = ops::ParseDecimal(a.wait, ops::kMaxScanWait.count());
+        if (!v || *v < 1)
             return "--wait: " + Quoted(a.wait) + " není 1 až 65535 ms";
         plan.userWait = milliseconds(*v);
     }

@@ -149,6 +149,10 @@ TEST_P(ScanToolQLink, WrongOptionsAreRefusedBeforeAnythingIsSent) {
                                                     {"--parities", "even"},
                                                     {"--wait", "0"},
                                                     {"--wait", "x"},
+                                                    // Decimal only, as documented
+                                                    {"--from", "0x10"},
+                                                    {"--to", "0x20"},
+                                                    {"--wait", "0x40"},
                                                     // Empty values and empty list items
                                                     {"--from", ""},
                                                     {"--to", ""},
