@@ -74,8 +74,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
         if (text.empty()) return into = byDefault, std::string();
         // Decimal only, as every number of dx61x (and the scan dialog's spin boxes).
         const auto v = ops::ParseDecimal(text, 255);
-        if (!v)
-            return std::string(option) + ": adresa " + Quoted(text) + " není 0 až 255";
+        if (!v) return std::string(option) + ": adresa " + Quoted(text) + " není 0 až 255";
         into = static_cast<int>(*v);
         return std::string();
     };
@@ -137,8 +136,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     plan.userWait = milliseconds(0);
     if (!a.wait.empty()) {
         const auto v = ops::ParseDecimal(a.wait, ops::kMaxScanWait.count());
-        if (!v || *v < 1)
-            return "--wait: " + Quoted(a.wait) + " není 1 až 65535 ms";
+        if (!v || *v < 1) return "--wait: " + Quoted(a.wait) + " není 1 až 65535 ms";
         plan.userWait = milliseconds(*v);
     }
     return {};
