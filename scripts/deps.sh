@@ -21,7 +21,7 @@ packages=(
 # a terminal to type it into.
 test_packages=(
   libgtest-dev clang libclang-rt-dev
-  poppler-utils desktop-file-utils appstream lintian man-db
+  poppler-utils desktop-file-utils appstream shared-mime-info lintian man-db
   bash-completion tmux xvfb
   debhelper dpkg-dev fakeroot
   python3-jsonschema
