@@ -28,6 +28,12 @@ wait_for() {
     done
     return 1
 }
+# The prompt itself, not an empty pane: keys typed while bash still reads its start-up
+# files are lost.
+for ((i = 0; i < 100; i++)); do
+    tmux -L "$socket" capture-pane -p | grep -q '^> ' && break
+    sleep 0.1
+done
 wait_for "" || { echo "bash did not start: $(tmux -L "$socket" capture-pane -p)"; exit 1; }
 
 failed=0
@@ -53,9 +59,13 @@ dx61x config set validity=o|dx61x config set validity=off
 dx61x config set pro|dx61x config set protocol=
 dx61x config set din|dx61x config set din-negation=
 dx61x config set dout|dx61x config set dout-negation=
-dx61x config set pow|dx61x config set power-on=
+dx61x config set pow|dx61x config set power-on
 dx61x config set addr|dx61x config set address=
-dx61x config set val|dx61x config set validity=
+dx61x config set val|dx61x config set validity
+dx61x config set communication.pro|dx61x config set communication.protocol=
+dx61x config set communication.protocol=m|dx61x config set communication.protocol=modbus 
+dx61x config set input-negation.DIN2=1|dx61x config set input-negation.DIN2=1 
+dx61x config set power-on-state.D|dx61x config set power-on-state.DOUT
 dx61x --parity e|dx61x --parity even 
 dx61x --com 3 config load l|dx61x --com 3 config load line1.dxcfg 
 TABLE
