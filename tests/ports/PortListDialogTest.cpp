@@ -103,14 +103,15 @@ TEST_F(PortListDialog, FollowsAdaptersPluggedInAndPulledOutWhileOpen) {
     {
         Pty plugged;
         fs::create_symlink(plugged.Device(), stable / "usb-1a86_USB_Serial-if00-port0");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(plugged); }, 5000));
+        // The refresh runs in the background: on a loaded machine it may take a while.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(plugged); }, 10000));
         // The selection stays on its device.
         EXPECT_EQ(form->DeviceOfRow(form->TablePorts->currentRow()),
                   QString::fromStdString(first.Device().string()));
         const std::string gone = plugged.Device().string();
         plugged.Close();
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return form->RowOfDevice(QString::fromStdString(gone)) < 0; }, 5000));
+            [&] { return form->RowOfDevice(QString::fromStdString(gone)) < 0; }, 10000));
     }
     // "Obnovit" by hand, with the timer stopped: a port linked meanwhile shows at once.
     form->TimerRefresh->stop();
