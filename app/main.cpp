@@ -4,12 +4,14 @@
 #include "CommandLine.h"
 #include "DesktopIdentity.h"
 #include "Hlavni.h"
-#include "QtCzech.h"
+#include "Language.h"
+#include "Translations.h"
 
 int main(int argc, char** argv) {
+    dx::SetProgramLanguage(dx::ChooseLanguage(std::vector<std::string>(argv + 1, argv + argc)));
     if (const auto exitCode = dx::AnswerCommandLine(argc, argv)) return *exitCode;
     QApplication app(argc, argv);
-    dx::InstallQtCzech(app);
+    dx::InstallTranslations(app, dx::ProgramLanguage());
     dx::SetApplicationTitle();
     dx::SetDesktopIdentity();
     dx::TForm1 form;

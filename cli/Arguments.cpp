@@ -11,8 +11,10 @@
 #include "Dekl.h"
 #include "HelpText.h"
 #include "IniInteger.h"
+#include "Language.h"
 #include "LineSettings.h"
 #include "ProgramVersion.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
@@ -94,7 +96,7 @@ uint8_t TakeByte(const std::string& name, const std::string& text) {
 
 Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"dx61x", "dx61x"};
-    app.formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return kHelpText; });
+    app.formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return HelpText(); });
     app.set_version_flag("--version", VersionText("dx61x"));
     app.require_subcommand(1);
     app.fallthrough();
@@ -111,6 +113,8 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     CLI::Option* oPciu = app.add_option("--pciu", pciu);
     CLI::Option* oTimeout = app.add_option("--timeout", timeout);
     CLI::Option* oSettings = app.add_option("--settings", settings);
+    std::string language; // taken before parsing (ChooseLanguage); checked here
+    CLI::Option* oLang = app.add_option("--lang", language);
     app.add_flag("--modbus", inv.connection.modbus);
     app.add_flag("--usb", inv.connection.usb);
     app.add_flag("--pci", inv.connection.pci);
@@ -164,10 +168,10 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        out << kHelpText;
+        out << HelpText();
         return kExitDone;
     } catch (const CLI::CallForAllHelp&) {
-        out << kHelpText;
+        out << HelpText();
         return kExitDone;
     } catch (const CLI::CallForVersion&) {
         out << VersionText("dx61x");
@@ -198,6 +202,8 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     c.settings = Given(oSettings, settings);
 
     try {
+        if (oLang->count() > 0 && !ParseLanguageName(language))
+            Refuse(Fill(Tr("dx61x", "--lang: jazyk %1 není cs ani en"), {Quoted(language)}));
         if (*identify) {
             inv.command = Command::Identify;
         } else if (*configSave || *configDiff || *configLoad) {

@@ -63,6 +63,8 @@ Další volby:
                                   slova požadavku, slova odpovědi a status, doba v ms
   --watch [INTERVAL]              (inputs, counters) řádek při každé změně až do Ctrl+C;
                                   INTERVAL v ms, bez něj 100 ms jako v okně programu
+  --lang cs|en                    jazyk výpisů: čeština nebo angličtina (bez volby podle
+                                  prostředí: LANGUAGE, LC_ALL, LC_MESSAGES, LANG)
   -h, --help                      tato nápověda
   --version                       verze
 
@@ -89,5 +91,8 @@ Příklady:
   dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
   dx61x --com 7 --modbus scan --speeds all --parities all --json
 )";
+
+// The help in the program's language.
+const char* HelpText();
 
 } // namespace dx::cli

@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-dev
   fonts-dejavu-core poppler-utils desktop-file-utils
   libcli11-dev nlohmann-json3-dev libudev-dev qt6-translations-l10n
+  qt6-l10n-tools qt6-tools-dev
   lintian help2man bash-completion
   qt6-svg-dev libxcb1-dev xvfb
 )
