@@ -4,14 +4,17 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include "Dekl.h"
 #include "ModuleTransaction.h"
+#include "QtText.h"
 
 namespace dx {
 
-inline constexpr const char* kNotConnectedText = " Připojení k modulu není inicializováno.";
+inline constexpr const char* kNotConnectedText =
+    QT_TRANSLATE_NOOP("dx", " Připojení k modulu není inicializováno.");
 
 // The connection is open: a record, Connected, and a driver handle.
 inline bool ConnectionOpen(const TData* data) {
