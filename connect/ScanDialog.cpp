@@ -63,13 +63,13 @@ std::optional<ops::ConnectionSpec> ScanSpecOfForm(const TFormPripojeni& form, QS
     case ikLanConverter: {
         // The same checks as the connection's; the driver judges the address itself.
         if (form.EditParam1->text().isEmpty()) {
-            message = "Neplatná IP adresa";
+            message = QCoreApplication::translate("dx::InitConnection", "Neplatná IP adresa");
             return std::nullopt;
         }
         spec.ipAddress = S(form.EditParam1->text());
         const auto port = UdpValueOfText(form.EditParam2->text());
         if (!port) {
-            message = "Neplatný UDP port";
+            message = QCoreApplication::translate("dx::InitConnection", "Neplatný UDP port");
             return std::nullopt;
         }
         spec.udpPort = *port;
@@ -79,7 +79,7 @@ std::optional<ops::ConnectionSpec> ScanSpecOfForm(const TFormPripojeni& form, QS
         spec.euartIndex = form.ComboEuart->currentIndex();
         break;
     default:
-        message = "Neznámý typ rozhraní";
+        message = QCoreApplication::translate("dx::InitConnection", "Neznámý typ rozhraní");
         return std::nullopt;
     }
     return spec;
@@ -97,7 +97,7 @@ ScanDialog::~ScanDialog() {
 }
 
 void ScanDialog::FormCreate() {
-    setWindowTitle(" Vyhledání modulů");
+    setWindowTitle(tr(" Vyhledání modulů"));
     setModal(true);
 
     QString line = connection_.ComboInterface->currentText().simplified();
@@ -107,7 +107,7 @@ void ScanDialog::FormCreate() {
         if (spec_->kind == ikLanConverter)
             line += QString(", %1:%2").arg(Q(spec_->ipAddress)).arg(spec_->udpPort);
     }
-    LabelLine = Named(new QLabel("Rozhraní: " + line, this), "LabelLine");
+    LabelLine = Named(new QLabel(tr("Rozhraní: ") + line, this), "LabelLine");
 
     SpinFrom = Named(new QSpinBox(this), "SpinFrom");
     SpinTo = Named(new QSpinBox(this), "SpinTo");
@@ -125,7 +125,7 @@ void ScanDialog::FormCreate() {
         speeds->addWidget(CheckSpeed[i], i / 5, i % 5);
         connect(CheckSpeed[i], &QCheckBox::toggled, this, &ScanDialog::ShowWaitHint);
     }
-    ButtonAllSpeeds = Named(new QPushButton("všechny", this), "ButtonAllSpeeds");
+    ButtonAllSpeeds = Named(new QPushButton(tr("všechny"), this), "ButtonAllSpeeds");
     ButtonAllSpeeds->setAutoDefault(false);
     speeds->addWidget(ButtonAllSpeeds, 1, 4);
     connect(ButtonAllSpeeds, &QPushButton::clicked, this, [this] {
@@ -133,11 +133,11 @@ void ScanDialog::FormCreate() {
             c->setChecked(true);
     });
 
-    LabelParity = Named(new QLabel("Parity", this), "LabelParity");
+    LabelParity = Named(new QLabel(tr("Parity"), this), "LabelParity");
     auto* parities = new QHBoxLayout;
     const int chosenParity = connection_.ComboParity->currentIndex();
     for (int i = 0; i < static_cast<int>(CheckParity.size()); ++i) {
-        CheckParity[i] = new QCheckBox(kParityNames[i], this);
+        CheckParity[i] = new QCheckBox(Translated(kParityNames[i]), this);
         CheckParity[i]->setObjectName(QString("CheckParity%1").arg(i));
         CheckParity[i]->setChecked(i == chosenParity);
         parities->addWidget(CheckParity[i]);
@@ -146,14 +146,14 @@ void ScanDialog::FormCreate() {
 
     SpinWait = Named(new QSpinBox(this), "SpinWait");
     SpinWait->setRange(0, static_cast<int>(ops::kMaxScanWait.count()));
-    SpinWait->setSpecialValueText("podle rychlosti");
+    SpinWait->setSpecialValueText(tr("podle rychlosti"));
     SpinWait->setSuffix(" ms");
     SpinWait->setValue(0);
     LabelWaitHint = Named(new QLabel(this), "LabelWaitHint");
     connect(SpinWait, &QSpinBox::valueChanged, this, &ScanDialog::ShowWaitHint);
 
-    ButtonStart = Named(new QPushButton("Spustit", this), "ButtonStart");
-    ButtonStop = Named(new QPushButton("Zastavit", this), "ButtonStop");
+    ButtonStart = Named(new QPushButton(tr("Spustit"), this), "ButtonStart");
+    ButtonStop = Named(new QPushButton(tr("Zastavit"), this), "ButtonStop");
     ProgressScan = Named(new QProgressBar(this), "ProgressScan");
     ProgressScan->setRange(0, 1);
     ProgressScan->setValue(0);
@@ -162,7 +162,7 @@ void ScanDialog::FormCreate() {
 
     TableFound = Named(new QTableWidget(0, 5, this), "TableFound");
     TableFound->setHorizontalHeaderLabels(
-        {"Adresa", "Rychlost", "Parita", "Modul", "Verze firmwaru"});
+        {tr("Adresa"), tr("Rychlost"), tr("Parita"), tr("Modul"), tr("Verze firmwaru")});
     TableFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TableFound->setSelectionBehavior(QAbstractItemView::SelectRows);
     TableFound->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -173,8 +173,8 @@ void ScanDialog::FormCreate() {
     LabelStatus = Named(new QLabel(this), "LabelStatus");
     LabelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     LabelStatus->setMinimumWidth(480);
-    ButtonUse = Named(new QPushButton("Použít", this), "ButtonUse");
-    ButtonClose = Named(new QPushButton("Zavřít", this), "ButtonClose");
+    ButtonUse = Named(new QPushButton(tr("Použít"), this), "ButtonUse");
+    ButtonClose = Named(new QPushButton(tr("Zavřít"), this), "ButtonClose");
     for (QPushButton* b : {ButtonStart, ButtonStop, ButtonUse, ButtonClose})
         b->setAutoDefault(false);
 
@@ -183,19 +183,19 @@ void ScanDialog::FormCreate() {
     form->addWidget(LabelLine, row++, 0, 1, 2);
     auto* range = new QHBoxLayout;
     range->addWidget(SpinFrom);
-    range->addWidget(new QLabel("do", this));
+    range->addWidget(new QLabel(tr("do"), this));
     range->addWidget(SpinTo);
     range->addStretch(1);
-    form->addWidget(new QLabel("Adresy od", this), row, 0);
+    form->addWidget(new QLabel(tr("Adresy od"), this), row, 0);
     form->addLayout(range, row++, 1);
-    form->addWidget(new QLabel("Rychlosti", this), row, 0, Qt::AlignTop);
+    form->addWidget(new QLabel(tr("Rychlosti"), this), row, 0, Qt::AlignTop);
     form->addLayout(speeds, row++, 1);
     form->addWidget(LabelParity, row, 0);
     form->addLayout(parities, row++, 1);
     auto* wait = new QHBoxLayout;
     wait->addWidget(SpinWait);
     wait->addWidget(LabelWaitHint, 1);
-    form->addWidget(new QLabel("Čekání na tichou adresu", this), row, 0);
+    form->addWidget(new QLabel(tr("Čekání na tichou adresu"), this), row, 0);
     form->addLayout(wait, row++, 1);
 
     auto* run = new QHBoxLayout;
@@ -247,10 +247,10 @@ void ScanDialog::ShowWaitHint() {
     if (most.count() == 0)
         LabelWaitHint->setText("");
     else if (least == most)
-        LabelWaitHint->setText(QString("čeká se %1 ms").arg(most.count()));
+        LabelWaitHint->setText(tr("čeká se %1 ms").arg(most.count()));
     else
         LabelWaitHint->setText(
-            QString("čeká se %1 až %2 ms podle rychlosti").arg(least.count()).arg(most.count()));
+            tr("čeká se %1 až %2 ms podle rychlosti").arg(least.count()).arg(most.count()));
 }
 
 void ScanDialog::ShowRunning(bool running) {
@@ -278,15 +278,15 @@ void ScanDialog::ButtonStartClick() {
             if (CheckParity[i]->isChecked()) plan.parityPositions.push_back(i);
     plan.userWait = std::chrono::milliseconds(SpinWait->value());
     if (plan.first > plan.last) {
-        LabelStatus->setText("Počáteční adresa je větší než koncová");
+        LabelStatus->setText(tr("Počáteční adresa je větší než koncová"));
         return;
     }
     if (plan.speedPositions.empty()) {
-        LabelStatus->setText("Zvolte alespoň jednu rychlost");
+        LabelStatus->setText(tr("Zvolte alespoň jednu rychlost"));
         return;
     }
     if (modbus_ && plan.parityPositions.empty()) {
-        LabelStatus->setText("Zvolte alespoň jednu paritu");
+        LabelStatus->setText(tr("Zvolte alespoň jednu paritu"));
         return;
     }
 
@@ -298,7 +298,7 @@ void ScanDialog::ButtonStartClick() {
         ReleaseDriver(data_->Kind, handle);
         data_->DriverHandle = handle;
         data_->Connected = false;
-        note_ = "Otevřené připojení bylo uzavřeno. ";
+        note_ = tr("Otevřené připojení bylo uzavřeno. ");
     }
 
     hits_.clear();
@@ -308,7 +308,7 @@ void ScanDialog::ButtonStartClick() {
     ProgressScan->setValue(0);
     LabelCurrent->clear();
     LabelTime->clear();
-    LabelStatus->setText(note_ + "Probíhá vyhledávání");
+    LabelStatus->setText(note_ + tr("Probíhá vyhledávání"));
     stop_ = false;
     ShowRunning(true);
     ButtonStart->setEnabled(false);
@@ -333,11 +333,11 @@ void ScanDialog::ButtonStartClick() {
 
 void ScanDialog::OnStep(const ops::ScanProgress& p) {
     ProgressScan->setValue(static_cast<int>(p.done));
-    QString where = QString("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
-    if (p.parityPosition >= 0) where += QString(", parita %1").arg(kParityNames[p.parityPosition]);
+    QString where = tr("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
+    if (p.parityPosition >= 0) where += tr(", parita %1").arg(Translated(kParityNames[p.parityPosition]));
     LabelCurrent->setText(where);
     LabelTime->setText(
-        QString("Uplynulo %1, zbývá asi %2").arg(Duration(p.elapsed)).arg(Duration(p.remaining)));
+        tr("Uplynulo %1, zbývá asi %2").arg(Duration(p.elapsed)).arg(Duration(p.remaining)));
 }
 
 void ScanDialog::OnFound(const ops::ScanHit& hit) {
@@ -345,7 +345,7 @@ void ScanDialog::OnFound(const ops::ScanHit& hit) {
     const int row = TableFound->rowCount();
     TableFound->insertRow(row);
     const QString cells[] = {QString::number(hit.address), SpeedText(hit.speedPosition),
-                             hit.parityPosition >= 0 ? QString(kParityNames[hit.parityPosition])
+                             hit.parityPosition >= 0 ? Translated(kParityNames[hit.parityPosition])
                                                      : QString("-"),
                              Q(hit.name), Q(hit.version)};
     for (int c = 0; c < 5; ++c)
@@ -355,21 +355,22 @@ void ScanDialog::OnFound(const ops::ScanHit& hit) {
 void ScanDialog::OnFinished(const ops::ScanResult& result) {
     if (worker_.joinable()) worker_.join();
     ShowRunning(false);
-    LabelTime->setText(QString("Uplynulo %1").arg(Duration(result.elapsed)));
+    LabelTime->setText(tr("Uplynulo %1").arg(Duration(result.elapsed)));
     const QString found = QString::number(result.found.size());
     switch (result.end) {
     case ops::ScanEnd::Finished:
         ProgressScan->setValue(ProgressScan->maximum());
         LabelCurrent->clear();
-        LabelStatus->setText(note_ + "Hotovo. Nalezené moduly: " + found);
+        LabelStatus->setText(note_ + tr("Hotovo. Nalezené moduly: ") + found);
         break;
     case ops::ScanEnd::Stopped:
-        LabelStatus->setText(note_ + "Zastaveno. Nalezené moduly: " + found);
+        LabelStatus->setText(note_ + tr("Zastaveno. Nalezené moduly: ") + found);
         break;
     case ops::ScanEnd::Failed:
         LabelStatus->setText(
             note_ +
-            (result.notOpened ? "Chyba inicializace připojení - " : "Vyhledávání přerušeno - ") +
+            (result.notOpened ? QCoreApplication::translate("dx::InitConnection", "Chyba inicializace připojení - ")
+                              : tr("Vyhledávání přerušeno - ")) +
             Q(result.failure.text));
         break;
     }
