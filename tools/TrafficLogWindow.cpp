@@ -25,11 +25,12 @@
 #include <system_error>
 
 #include "QtText.h"
+#include "Tr.h"
 
 namespace dx {
 namespace {
 
-constexpr const char* kTitle = "Záznam komunikace";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("dx::TrafficLogWindow", "Záznam komunikace");
 constexpr int kRefreshMs = 250;
 // Widths of the columns, in the order of kColumnTitles.
 constexpr int kColumnWidths[ColCount] = {95, 90, 55, 190, 110, 260, 110, 80, 230, 300};
@@ -91,7 +92,7 @@ QVariant TrafficTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= ColCount)
         return {};
-    return QString::fromUtf8(kColumnTitles[section]);
+    return QString::fromUtf8(Tr("dx::TrafficLog", kColumnTitles[section]));
 }
 
 QStringList TrafficTableModel::RowTexts(int row) const {
@@ -194,7 +195,7 @@ void TrafficCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     : QWidget(parent, Qt::Window), recorder_(capacity) {
     setObjectName("FormZaznamKomunikace");
-    setWindowTitle(kTitle);
+    setWindowTitle(tr(kTitle));
     // The program ends when its main window closes, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(1100, 420);
@@ -222,16 +223,16 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     delegate_ = new TrafficCellDelegate(*model_, table_);
     table_->setItemDelegate(delegate_);
 
-    pause_ = new QPushButton("Pozastavit", this);
+    pause_ = new QPushButton(tr("Pozastavit"), this);
     pause_->setObjectName("ButtonPause");
     pause_->setCheckable(true);
-    auto* clear = new QPushButton("Vymazat", this);
+    auto* clear = new QPushButton(tr("Vymazat"), this);
     clear->setObjectName("ButtonClear");
-    errorsOnly_ = new QCheckBox("jen chyby", this);
+    errorsOnly_ = new QCheckBox(tr("jen chyby"), this);
     errorsOnly_->setObjectName("CheckErrorsOnly");
-    auto* copy = new QPushButton("Kopírovat", this);
+    auto* copy = new QPushButton(tr("Kopírovat"), this);
     copy->setObjectName("ButtonCopy");
-    auto* save = new QPushButton("Uložit CSV…", this);
+    auto* save = new QPushButton(tr("Uložit CSV…"), this);
     save->setObjectName("ButtonSave");
     stats_ = new QLabel(this);
     stats_->setObjectName("LabelStats");
@@ -290,8 +291,8 @@ void TrafficLogWindow::Refresh() {
         if (following) table_->scrollToBottom();
     }
     QString text = Q(StatsText(recorder_.Stats(QDateTime::currentMSecsSinceEpoch())));
-    if (pause_->isChecked()) text += "   (pozastaveno)";
-    if (!recorder_.Recording()) text += "   (nezaznamenává se)";
+    if (pause_->isChecked()) text += tr("   (pozastaveno)");
+    if (!recorder_.Recording()) text += tr("   (nezaznamenává se)");
     stats_->setText(text);
 }
 
@@ -348,14 +349,14 @@ bool TrafficLogWindow::SaveCsv(const QString& path, QString& message) {
     if (written) std::filesystem::rename(partial, target, ec);
     if (!written || ec) {
         std::filesystem::remove(partial, ec);
-        message = QString("Záznam nelze uložit do souboru %1.").arg(path);
+        message = tr("Záznam nelze uložit do souboru %1.").arg(path);
         return false;
     }
     return true;
 }
 
 void TrafficLogWindow::SaveClick() {
-    QFileDialog dialog(this, "Uložit záznam komunikace", QString(), "Soubory CSV (*.csv)");
+    QFileDialog dialog(this, tr("Uložit záznam komunikace"), QString(), tr("Soubory CSV (*.csv)"));
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("csv");
@@ -365,7 +366,7 @@ void TrafficLogWindow::SaveClick() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QString message;
     if (!SaveCsv(dialog.selectedFiles().first(), message))
-        QMessageBox::warning(this, kTitle, message);
+        QMessageBox::warning(this, tr(kTitle), message);
 }
 
 bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {
