@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "CommandCodes.h"
+#include "Language.h"
 #include "LineSettings.h"
 #include "ModuleStatus.h"
 #include "Operations.h"
 #include "Trace.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
@@ -19,14 +21,14 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // Texts the program's dialogs show, without their leading blank.
-constexpr const char* kInitFailedPrefix = "Chyba inicializace připojení - ";
-constexpr const char* kWriteDoneText = "Konfigurace zapsána.";
-constexpr const char* kVerifyFailedText = "Chyba zápisu dat.";
-constexpr const char* kOutputsWrittenText = "Data zapsána";
-constexpr const char* kRestartedText = "Modul restartován.";
-constexpr const char* kConnectedPrefix = "Připojen modul   ";
+constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
+constexpr const char* kWriteDoneText = DX_TR_NOOP("dx61x", "Konfigurace zapsána.");
+constexpr const char* kVerifyFailedText = DX_TR_NOOP("dx61x", "Chyba zápisu dat.");
+constexpr const char* kOutputsWrittenText = DX_TR_NOOP("dx61x", "Data zapsána");
+constexpr const char* kRestartedText = DX_TR_NOOP("dx61x", "Modul restartován.");
+constexpr const char* kConnectedPrefix = DX_TR_NOOP("dx61x", "Připojen modul   ");
 constexpr const char* kRestartNeededText =
-    "Nové komunikační parametry platí po restartu modulu (dx61x restart).";
+    DX_TR_NOOP("dx61x", "Nové komunikační parametry platí po restartu modulu (dx61x restart).");
 
 std::atomic<bool> gInterrupted{false};
 
@@ -145,7 +147,7 @@ class Output {
         json doc = {{"error", ErrorJson(o)}};
         if (more.is_object()) doc.update(more);
         Document(doc, false);
-        err_ << "dx61x: " << prefix << o.text << " (kód " << o.status << ")" << std::endl;
+        err_ << "dx61x: " << prefix << o.text << Tr("dx61x", " (kód ") << o.status << ")" << std::endl;
         return kExitModuleError;
     }
 
@@ -190,7 +192,7 @@ json ConfigJson(const TModuleConfig& config) {
 std::string ConfigText(const TModuleConfig& config) {
     std::string text;
     for (const ops::SettingInfo& s : ops::kSettings) {
-        std::string label = s.label;
+        std::string label = Tr("dx::ops", s.label);
         // Pad by characters, not bytes: the labels hold Czech letters.
         size_t chars = 0;
         for (const unsigned char c : label)
@@ -219,7 +221,7 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
         if (id.firmware < kModbusFirmware) {
             return output.Failure(
                 {module_status::BadValue,
-                 "modul " + id.name + " nezná protokol Modbus (až od verze 3.00)"});
+                 Fill(Tr("dx61x", "modul %1 nezná protokol Modbus (až od verze 3.00)"), {id.name})});
         }
     }
 
@@ -248,10 +250,10 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
             if (one.state == ops::WriteState::Failed) entry["error"] = ErrorJson(one.outcome);
             registers.push_back(entry);
             if (one.state == ops::WriteState::NotWritten) continue;
-            lines +=
-                "Registr " + std::to_string(one.reg) + ": zapsáno " + std::to_string(one.wanted);
+            lines += Fill(Tr("dx61x", "Registr %1: zapsáno %2"),
+                          {std::to_string(one.reg), std::to_string(one.wanted)});
             if (one.state != ops::WriteState::Failed)
-                lines += ", přečteno " + std::to_string(one.readBack);
+                lines += Tr("dx61x", ", přečteno ") + std::to_string(one.readBack);
             lines += "\n";
         }
         problem = reports.back().firstProblem();
@@ -262,17 +264,17 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
     if (problem && problem->state == ops::WriteState::Failed)
         return output.Failure(problem->outcome, {}, {{"registers", registers}});
     if (problem) {
-        output.Document({{"error", {{"register", problem->reg}, {"text", kVerifyFailedText}}},
+        output.Document({{"error", {{"register", problem->reg}, {"text", Tr("dx61x", kVerifyFailedText)}}},
                          {"registers", registers}},
                         false);
-        output.err() << lines << "dx61x: " << kVerifyFailedText << " (registr "
-                     << static_cast<unsigned>(problem->reg) << ": zapsáno "
-                     << static_cast<unsigned>(problem->wanted) << ", přečteno "
+        output.err() << lines << "dx61x: " << Tr("dx61x", kVerifyFailedText) << Tr("dx61x", " (registr ")
+                     << static_cast<unsigned>(problem->reg) << Tr("dx61x", ": zapsáno ")
+                     << static_cast<unsigned>(problem->wanted) << Tr("dx61x", ", přečteno ")
                      << static_cast<unsigned>(problem->readBack) << ")" << std::endl;
         return kExitVerify;
     }
-    std::string text = lines + kWriteDoneText;
-    if (communication) text += std::string("\n") + kRestartNeededText;
+    std::string text = lines + Tr("dx61x", kWriteDoneText);
+    if (communication) text += std::string("\n") + Tr("dx61x", kRestartNeededText);
     output.Result({{"registers", registers}, {"restart_needed", communication}}, text);
     return kExitDone;
 }
@@ -322,7 +324,7 @@ std::string CountersText(const CounterState& c, bool oneLine) {
     for (unsigned n = 0; n < kCounterCount; ++n) {
         if (n) text += oneLine ? "  " : "\n";
         text += "CNT" + std::to_string(n) + " " + std::to_string(c.values[n]) +
-                ((c.running >> n) & 1u ? " běží" : " stojí");
+                ((c.running >> n) & 1u ? Tr("dx61x", " běží") : Tr("dx61x", " stojí"));
     }
     return text;
 }
@@ -365,22 +367,22 @@ int Counter(const Invocation& inv, const ops::Link& link, Output& output) {
     switch (inv.action) {
     case CounterAction::Start:
         o = ops::StartCounter(link, n);
-        text += " spuštěn";
+        text += Tr("dx61x", " spuštěn");
         action = "start";
         break;
     case CounterAction::Stop:
         o = ops::StopCounter(link, n);
-        text += " zastaven";
+        text += Tr("dx61x", " zastaven");
         action = "stop";
         break;
     case CounterAction::Clear:
         o = ops::ClearCounters(link, static_cast<uint8_t>(1u << n));
-        text += " vynulován";
+        text += Tr("dx61x", " vynulován");
         action = "clear";
         break;
     case CounterAction::Preset:
         o = ops::PresetCounter(link, n, inv.preset);
-        text += " přednastaven na " + std::to_string(inv.preset);
+        text += Tr("dx61x", " přednastaven na ") + std::to_string(inv.preset);
         action = "preset";
         break;
     }
@@ -396,7 +398,7 @@ int Status(const ops::Link& link, Output& output) {
     if (ops::Outcome o = ops::ReadStatusRegister(link, value); !o.ok()) return output.Failure(o);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", value);
-    std::string text = std::string("Status registr ") + hex;
+    std::string text = Tr("dx61x", "Status registr ") + std::string(hex);
     json named = json::object();
     json set = json::array();
     std::string names;
@@ -446,7 +448,7 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
                        {"model", id.model},
                        {"version", id.version},
                        {"firmware", id.firmware}},
-                      kConnectedPrefix + id.name);
+                      Tr("dx61x", kConnectedPrefix) + id.name);
         return kExitDone;
     }
     case Command::ConfigShow: {
@@ -465,7 +467,7 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
         if (ops::Outcome o = ops::WriteOutputs(link, inv.outputs); !o.ok())
             return output.Failure(o);
         output.Result({{"bits", ops::BitsText(inv.outputs)}, {"value", inv.outputs}},
-                      kOutputsWrittenText);
+                      Tr("dx61x", kOutputsWrittenText));
         return kExitDone;
     }
     case Command::Counters:
@@ -476,12 +478,12 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
         return Status(link, output);
     case Command::StatusClear: {
         if (ops::Outcome o = ops::ClearStatusRegister(link); !o.ok()) return output.Failure(o);
-        output.Result(json::object(), "Status registr vynulován.");
+        output.Result(json::object(), Tr("dx61x", "Status registr vynulován."));
         return kExitDone;
     }
     case Command::Restart: {
         if (ops::Outcome o = ops::Restart(link); !o.ok()) return output.Failure(o);
-        output.Result(json::object(), kRestartedText);
+        output.Result(json::object(), Tr("dx61x", kRestartedText));
         return kExitDone;
     }
     case Command::Raw:
@@ -522,13 +524,14 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.watch) CatchInterrupt();
     ops::ScopedLink line;
-    if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);
+    if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, Tr("dx61x", kInitFailedPrefix));
     if (inv.command == Command::ConfigFile)
         return RunConfigFile(inv.configFile, line.link(), out, err);
     return RunOn(inv, line.link(), output);
 }
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    SetProgramLanguage(ChooseLanguage(std::vector<std::string>(argv + 1, argv + argc)));
     Parsed parsed = ParseArguments(argc, argv, out, err);
     if (const int* code = std::get_if<int>(&parsed)) return *code;
     return RunCommand(std::get<Invocation>(parsed), out, err);

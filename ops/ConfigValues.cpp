@@ -3,6 +3,7 @@
 #include "CommandCodes.h"
 #include "IniInteger.h"
 #include "LineSettings.h"
+#include "Tr.h"
 
 namespace dx::ops {
 namespace {
@@ -45,16 +46,16 @@ uint8_t FirstOfGroup(const TModuleConfig& config, Setting s) {
 } // namespace
 
 const std::array<SettingInfo, 8> kSettings{{
-    {Setting::Address, "address", "address", "Adresa modulu", ConfigGroup::Communication},
-    {Setting::Speed, "speed", "speed", "Komunikační rychlost", ConfigGroup::Communication},
-    {Setting::Protocol, "protocol", "protocol", "Komunikační protokol", ConfigGroup::Communication},
-    {Setting::Parity, "parity", "parity", "Parita", ConfigGroup::Communication},
-    {Setting::DinNegation, "din-negation", "din_negation", "Negace DIN",
+    {Setting::Address, "address", "address", DX_TR_NOOP("dx::ops", "Adresa modulu"), ConfigGroup::Communication},
+    {Setting::Speed, "speed", "speed", DX_TR_NOOP("dx::ops", "Komunikační rychlost"), ConfigGroup::Communication},
+    {Setting::Protocol, "protocol", "protocol", DX_TR_NOOP("dx::ops", "Komunikační protokol"), ConfigGroup::Communication},
+    {Setting::Parity, "parity", "parity", DX_TR_NOOP("dx::ops", "Parita"), ConfigGroup::Communication},
+    {Setting::DinNegation, "din-negation", "din_negation", DX_TR_NOOP("dx::ops", "Negace DIN"),
      ConfigGroup::InputNegation},
-    {Setting::PowerOn, "power-on", "power_on", "Počáteční stav DOUT", ConfigGroup::PowerOnState},
-    {Setting::DoutNegation, "dout-negation", "dout_negation", "Negace DOUT",
+    {Setting::PowerOn, "power-on", "power_on", DX_TR_NOOP("dx::ops", "Počáteční stav DOUT"), ConfigGroup::PowerOnState},
+    {Setting::DoutNegation, "dout-negation", "dout_negation", DX_TR_NOOP("dx::ops", "Negace DOUT"),
      ConfigGroup::OutputNegation},
-    {Setting::Validity, "validity", "validity", "Doba platnosti DOUT", ConfigGroup::Validity},
+    {Setting::Validity, "validity", "validity", DX_TR_NOOP("dx::ops", "Doba platnosti DOUT"), ConfigGroup::Validity},
 }};
 
 const SettingInfo& InfoOf(Setting setting) {
@@ -176,7 +177,7 @@ std::string SettingText(const TModuleConfig& config, Setting s) {
 }
 
 std::string SettingDisplay(const TModuleConfig& config, Setting s) {
-    const auto unknown = [](unsigned v) { return "neznámá hodnota " + std::to_string(v); };
+    const auto unknown = [](unsigned v) { return Tr("dx::ops", "neznámá hodnota ") + std::to_string(v); };
     switch (s) {
     case Setting::Speed:
         return config.SpeedCode < kSpeedTable.size()
@@ -186,11 +187,11 @@ std::string SettingDisplay(const TModuleConfig& config, Setting s) {
         return config.Protocol < kProtocolNames.size() ? kProtocolNames[config.Protocol]
                                                        : unknown(config.Protocol);
     case Setting::Parity:
-        return config.Parity < kParityNames.size() ? kParityNames[config.Parity]
+        return config.Parity < kParityNames.size() ? Tr("dx", kParityNames[config.Parity])
                                                    : unknown(config.Parity);
     case Setting::Validity:
         return config.ValidityEnabled != 0 ? std::to_string(config.ValidityPeriod & 0xFF) + " s"
-                                           : "vypnuta";
+                                           : Tr("dx::ops", "vypnuta");
     default:
         return SettingText(config, s);
     }
