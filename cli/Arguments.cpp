@@ -52,25 +52,25 @@ std::optional<std::string> Given(const CLI::Option* option, const std::string& v
 std::string UsageMessage(const CLI::ParseError& e) {
     const std::string name = e.get_name();
     const std::string what = e.what();
-    if (name == "ExtrasError") return "nadbytečné argumenty (" + what + ")";
-    if (name == "RequiredError") return "chybí příkaz nebo povinný argument (" + what + ")";
-    if (name == "ArgumentMismatch") return "nesprávný počet hodnot (" + what + ")";
-    return "chybné použití (" + what + ")";
+    if (name == "ExtrasError") return Fill(Tr("dx61x", "nadbytečné argumenty (%1)"), {what});
+    if (name == "RequiredError") return Fill(Tr("dx61x", "chybí příkaz nebo povinný argument (%1)"), {what});
+    if (name == "ArgumentMismatch") return Fill(Tr("dx61x", "nesprávný počet hodnot (%1)"), {what});
+    return Fill(Tr("dx61x", "chybné použití (%1)"), {what});
 }
 
 void TakeConfigSet(const std::vector<std::string>& pairs, Invocation& inv) {
-    if (pairs.empty()) Refuse("config set: chybí nastavení KLÍČ=HODNOTA");
+    if (pairs.empty()) Refuse(Tr("dx61x", "config set: chybí nastavení KLÍČ=HODNOTA"));
     TModuleConfig scratch;
     for (const std::string& pair : pairs) {
         const size_t eq = pair.find('=');
-        if (eq == std::string::npos) Refuse("config set: " + Quoted(pair) + " není KLÍČ=HODNOTA");
+        if (eq == std::string::npos) Refuse(Fill(Tr("dx61x", "config set: %1 není KLÍČ=HODNOTA"), {Quoted(pair)}));
         const std::string key = pair.substr(0, eq);
         const std::string value = pair.substr(eq + 1);
         const auto setting = ops::SettingOfKey(key);
-        if (!setting) Refuse("config set: neznámý klíč " + Quoted(key));
+        if (!setting) Refuse(Fill(Tr("dx61x", "config set: neznámý klíč %1"), {Quoted(key)}));
         for (const auto& [earlier, text] : inv.settings)
             if (earlier == *setting)
-                Refuse("config set: klíč " + Quoted(key) + " je uveden dvakrát");
+                Refuse(Fill(Tr("dx61x", "config set: klíč %1 je uveden dvakrát"), {Quoted(key)}));
         if (std::string why = ops::ApplySetting(scratch, *setting, value); !why.empty())
             Refuse("config set: " + why);
         inv.settings.emplace_back(*setting, value);
@@ -81,14 +81,13 @@ std::chrono::milliseconds TakeWatch(const std::string& text, int byDefault) {
     if (text.empty()) return std::chrono::milliseconds(byDefault);
     const auto ms = NumberIn(text, kMinWatchMs, kMaxWatchMs);
     if (!ms)
-        Refuse("--watch: interval " + Quoted(text) + " není počet ms od " +
-               std::to_string(kMinWatchMs) + " do " + std::to_string(kMaxWatchMs));
+        Refuse(Fill(Tr("dx61x", "--watch: interval %1 není počet ms od %2 do %3"), {Quoted(text), std::to_string(kMinWatchMs), std::to_string(kMaxWatchMs)}));
     return std::chrono::milliseconds(*ms);
 }
 
 uint8_t TakeByte(const std::string& name, const std::string& text) {
     const auto value = ops::ParseByte(text);
-    if (!value) Refuse("raw: " + name + " " + Quoted(text) + " není číslo 0 až 255");
+    if (!value) Refuse(Fill(Tr("dx61x", "raw: %1 %2 není číslo 0 až 255"), {name, Quoted(text)}));
     return *value;
 }
 
@@ -180,12 +179,13 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         const std::vector<std::string> left = app.remaining();
         if (std::string(e.get_name()) == "RequiredError" && app.get_subcommands().empty())
             err << "dx61x: "
-                << (left.empty() ? "chybí příkaz" : "neznámý příkaz " + Quoted(left.front()))
+                << (left.empty() ? std::string(Tr("dx61x", "chybí příkaz"))
+                                : Fill(Tr("dx61x", "neznámý příkaz %1"), {Quoted(left.front())}))
                 << " (identify, config, inputs, outputs, counters, counter, status, restart, "
                    "raw, scan)";
         else
             err << "dx61x: " << UsageMessage(e);
-        err << "\nNápověda: dx61x --help\n";
+        err << Tr("dx61x", "\nNápověda: dx61x --help\n");
         return kExitUsage;
     }
 
@@ -227,16 +227,15 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         } else if (*outputs) {
             inv.command = Command::Outputs;
             // The module has no way to read its outputs back: a state must be given.
-            if (oBits->count() == 0) Refuse("outputs: chybí stav výstupů BITY (například 0101)");
+            if (oBits->count() == 0) Refuse(Tr("dx61x", "outputs: chybí stav výstupů BITY (například 0101)"));
             const auto value = ops::ParseBits(bits);
             if (!value)
-                Refuse("outputs: " + Quoted(bits) +
-                       " nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)");
+                Refuse(Fill(Tr("dx61x", "outputs: %1 nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)"), {Quoted(bits)}));
             inv.outputs = *value;
         } else if (*counter) {
             inv.command = Command::Counter;
             const auto n = NumberIn(counterNumber, 0, kCounterCount - 1);
-            if (!n) Refuse("counter: číslo čítače " + Quoted(counterNumber) + " není 0 až 3");
+            if (!n) Refuse(Fill(Tr("dx61x", "counter: číslo čítače %1 není 0 až 3"), {Quoted(counterNumber)}));
             inv.counter = static_cast<unsigned>(*n);
             static const std::pair<const char*, CounterAction> kActions[] = {
                 {"start", CounterAction::Start},
@@ -247,22 +246,21 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             for (const auto& [name, a] : kActions)
                 if (action == name) inv.action = a, known = true;
             if (!known)
-                Refuse("counter: akce " + Quoted(action) + " není start, stop, clear ani preset");
+                Refuse(Fill(Tr("dx61x", "counter: akce %1 není start, stop, clear ani preset"), {Quoted(action)}));
             if (inv.action == CounterAction::Preset) {
-                if (oPreset->count() == 0) Refuse("counter preset: chybí HODNOTA");
+                if (oPreset->count() == 0) Refuse(Tr("dx61x", "counter preset: chybí HODNOTA"));
                 const auto v = NumberIn(presetText, 0, 0xFFFFFFFF);
                 if (!v)
-                    Refuse("counter preset: hodnota " + Quoted(presetText) +
-                           " není číslo 0 až 4294967295");
+                    Refuse(Fill(Tr("dx61x", "counter preset: hodnota %1 není číslo 0 až 4294967295"), {Quoted(presetText)}));
                 inv.preset = static_cast<uint32_t>(*v);
             } else if (oPreset->count() > 0) {
-                Refuse("counter " + action + ": nadbytečný argument " + Quoted(presetText));
+                Refuse(Fill(Tr("dx61x", "counter %1: nadbytečný argument %2"), {action, Quoted(presetText)}));
             }
         } else if (*status) {
             inv.command = Command::Status;
             if (oStatusAction->count() > 0) {
                 if (statusAction != "clear")
-                    Refuse("status: " + Quoted(statusAction) + " není clear");
+                    Refuse(Fill(Tr("dx61x", "status: %1 není clear"), {Quoted(statusAction)}));
                 inv.command = Command::StatusClear;
             }
         } else if (*restart) {
@@ -271,10 +269,11 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             inv.command = Command::Scan;
         } else if (*raw) {
             inv.command = Command::Raw;
-            static const char* const kNames[] = {"PŘÍKAZ", "OBJEKT", "D0", "D1", "D2", "D3", "D4"};
-            if (rawWords.size() < 2) Refuse("raw: chybí PŘÍKAZ a OBJEKT");
+            static const char* const kNames[] = {DX_TR_NOOP("dx61x", "PŘÍKAZ"), DX_TR_NOOP("dx61x", "OBJEKT"),
+                                                "D0", "D1", "D2", "D3", "D4"};
+            if (rawWords.size() < 2) Refuse(Tr("dx61x", "raw: chybí PŘÍKAZ a OBJEKT"));
             for (size_t i = 0; i < rawWords.size(); ++i)
-                inv.raw[i] = TakeByte(kNames[i], rawWords[i]);
+                inv.raw[i] = TakeByte(Tr("dx61x", kNames[i]), rawWords[i]);
         }
         // The connection options are checked before anything is opened too.
         ops::ConnectionSpec spec;
@@ -317,7 +316,7 @@ unsigned KindOptionCount(const ConnectionOptions& o) {
 
 std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& spec) {
     if (KindOptionCount(o) > 1)
-        return "volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují";
+        return Tr("dx61x", "volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují");
 
     TData data;
     SetDefaults(&data);
@@ -337,30 +336,28 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         if (const size_t colon = ip.find(':'); colon != std::string::npos) {
             const std::string port = ip.substr(colon + 1);
             const auto p = NumberIn(port, 1, 65535);
-            if (!p) return "--lan: UDP port " + Quoted(port) + " není 1 až 65535";
+            if (!p) return Fill(Tr("dx61x", "--lan: UDP port %1 není 1 až 65535"), {Quoted(port)});
             spec.udpPort = static_cast<int32_t>(*p);
             ip.resize(colon);
         }
         in_addr parsed{};
         if (::inet_pton(AF_INET, ip.c_str(), &parsed) != 1)
-            return "--lan: " + Quoted(ip) + " není adresa IPv4";
+            return Fill(Tr("dx61x", "--lan: %1 není adresa IPv4"), {Quoted(ip)});
         spec.ipAddress = ip;
     }
     if (o.com) {
         const auto n = NumberIn(*o.com, 1, kMaxComPort);
-        if (!n) return "--com: číslo portu " + Quoted(*o.com) + " není 1 až 255";
+        if (!n) return Fill(Tr("dx61x", "--com: číslo portu %1 není 1 až 255"), {Quoted(*o.com)});
         spec.kind = ikSerial;
         spec.comPort = static_cast<uint16_t>(*n);
     }
     if (o.device) {
         std::error_code ec;
         if (!std::filesystem::exists(*o.device, ec))
-            return "--device: zařízení " + Quoted(*o.device) + " neexistuje";
+            return Fill(Tr("dx61x", "--device: zařízení %1 neexistuje"), {Quoted(*o.device)});
         const auto n = ComPortOfDevice(*o.device);
         if (!n)
-            return "--device: zařízení " + Quoted(*o.device) +
-                   " nemá číslo COM; propojte ho odkazem COM<n> ve složce " +
-                   dxports::PortsFolder().string();
+            return Fill(Tr("dx61x", "--device: zařízení %1 nemá číslo COM; propojte ho odkazem COM<n> ve složce %2"), {Quoted(*o.device), dxports::PortsFolder().string()});
         spec.kind = ikSerial;
         spec.comPort = static_cast<uint16_t>(*n);
     }
@@ -371,7 +368,7 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
         if (text.rfind("0x", 0) != 0 && text.rfind("$", 0) != 0) text = "0x" + text;
         const auto base = NumberIn(text, 0, 0xFFF);
-        if (!base) return "--isa: bázová adresa " + Quoted(*o.isa) + " není 000h až FFFh";
+        if (!base) return Fill(Tr("dx61x", "--isa: bázová adresa %1 není 000h až FFFh"), {Quoted(*o.isa)});
         spec.kind = ikIsaCard;
         spec.isaBase = static_cast<uint16_t>(*base);
     }
@@ -379,20 +376,20 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         std::string text = *o.pciu;
         if (text.rfind("EUART", 0) == 0) text = text.substr(5);
         const auto n = NumberIn(text, 1, 4);
-        if (!n) return "--pciu: řadič " + Quoted(*o.pciu) + " není EUART1 až EUART4 (1 až 4)";
+        if (!n) return Fill(Tr("dx61x", "--pciu: řadič %1 není EUART1 až EUART4 (1 až 4)"), {Quoted(*o.pciu)});
         spec.kind = ikPciCardU;
         spec.euartIndex = static_cast<int32_t>(*n - 1);
     }
     if (o.modbus) {
         if (spec.kind != ikSerial && spec.kind != ikSerialModbus)
-            return "--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)";
+            return Tr("dx61x", "--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)");
         spec.kind = ikSerialModbus;
     } else if (o.com || o.device) {
         spec.kind = ikSerial;
     }
     if (o.address) {
         const auto a = ops::ParseByte(*o.address);
-        if (!a) return "--address: adresa " + Quoted(*o.address) + " není 0 až 255";
+        if (!a) return Fill(Tr("dx61x", "--address: adresa %1 není 0 až 255"), {Quoted(*o.address)});
         spec.address = *a;
     }
     if (o.speed) {
@@ -411,7 +408,7 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
     }
     if (o.timeout) {
         const auto ms = NumberIn(*o.timeout, 1, 65535);
-        if (!ms) return "--timeout: " + Quoted(*o.timeout) + " není 1 až 65535 ms";
+        if (!ms) return Fill(Tr("dx61x", "--timeout: %1 není 1 až 65535 ms"), {Quoted(*o.timeout)});
         spec.timeoutMs = static_cast<uint32_t>(*ms);
     }
     return {};

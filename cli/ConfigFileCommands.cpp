@@ -7,16 +7,17 @@
 #include "Arguments.h"
 #include "CommandCodes.h"
 #include "Commands.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kWriteDoneText = "Konfigurace zapsána.";
-constexpr const char* kVerifyFailedText = "Chyba zápisu dat.";
+constexpr const char* kWriteDoneText = DX_TR_NOOP("dx61x", "Konfigurace zapsána.");
+constexpr const char* kVerifyFailedText = DX_TR_NOOP("dx61x", "Chyba zápisu dat.");
 constexpr const char* kRestartNeededText =
-    "Nové komunikační parametry platí po restartu modulu (dx61x restart).";
+    DX_TR_NOOP("dx61x", "Nové komunikační parametry platí po restartu modulu (dx61x restart).");
 
 const char* ActionName(ConfigFileAction a) {
     switch (a) {
@@ -60,7 +61,7 @@ class Reply {
     int ModuleFailure(const ops::Outcome& o, json doc = json::object()) {
         doc["error"] = {{"code", o.status}, {"text", o.text}};
         Document(std::move(doc), false);
-        err_ << "dx61x: " << o.text << " (kód " << o.status << ")" << std::endl;
+        err_ << "dx61x: " << o.text << Tr("dx61x", " (kód ") << o.status << ")" << std::endl;
         return kExitModuleError;
     }
 
@@ -100,7 +101,7 @@ int Save(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
     if (const std::error_code ec = ops::SaveConfigFile(r.path, file))
         return reply.Fail(kExitModuleError, "soubor " + r.path + " nelze zapsat: " + ec.message());
     return reply.Done({{"model", file.model}, {"firmware", file.firmware}, {"date", file.date}},
-                      "Konfigurace modulu " + id.name + " uložena do souboru " + r.path + ".");
+                      Fill(Tr("dx61x", "Konfigurace modulu %1 uložena do souboru %2."), {id.name, r.path}));
 }
 
 int Diff(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
@@ -117,10 +118,10 @@ int Diff(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
     json warnings = json::array();
     for (const std::string& w : ops::CompatibilityWarnings(*r.file, id, true)) {
         warnings.push_back(w);
-        text += "Upozornění: " + w + "\n";
+        text += Tr("dx61x", "Upozornění: ") + w + "\n";
     }
-    text += rows.empty() ? "Modul má konfiguraci ze souboru."
-                         : "Rozdílná nastavení: " + std::to_string(rows.size()) + ".";
+    text += rows.empty() ? std::string(Tr("dx61x", "Modul má konfiguraci ze souboru."))
+                         : Fill(Tr("dx61x", "Rozdílná nastavení: %1."), {std::to_string(rows.size())});
     return reply.Done({{"model", id.model},
                        {"firmware", id.version},
                        {"same", rows.empty()},
@@ -140,7 +141,7 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
         std::string text;
         for (const std::string& w : warnings)
             text += w + " ";
-        return reply.Fail(kExitUsage, text + "Nic nebylo zapsáno.");
+        return reply.Fail(kExitUsage, text + Tr("dx61x", "Nic nebylo zapsáno."));
     }
     const auto rows = ops::CompareConfig(config, r.file->config);
     const std::vector<uint8_t> regs = ops::RegistersToWrite(rows, r.withCommunication);
@@ -153,10 +154,10 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
         }
     if (regs.empty())
         return reply.Done({{"dry_run", r.dryRun}, {"registers", json::array()}},
-                          "Modul už má nastavení ze souboru, není co zapsat.");
+                          Tr("dx61x", "Modul už má nastavení ze souboru, není co zapsat."));
     if (r.dryRun)
         return reply.Done({{"dry_run", true}, {"planned", planned}},
-                          plan + "Nic nebylo zapsáno (--dry-run).");
+                          plan + Tr("dx61x", "Nic nebylo zapsáno (--dry-run)."));
 
     const ops::WriteReport report = ops::WriteRegisters(link, regs, r.file->config);
     json registers = json::array();
@@ -183,11 +184,11 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
         return reply.ModuleFailure(problem->outcome, {{"registers", registers}});
     if (problem)
         return reply.Fail(kExitVerify,
-                          std::string(kVerifyFailedText) + " (registr " +
+                          std::string(Tr("dx61x", kVerifyFailedText)) + Tr("dx61x", " (registr ") +
                               std::to_string(problem->reg) + ")",
                           {{"registers", registers}});
-    std::string text = lines + kWriteDoneText;
-    if (communication) text += std::string("\n") + kRestartNeededText;
+    std::string text = lines + Tr("dx61x", kWriteDoneText);
+    if (communication) text += std::string("\n") + Tr("dx61x", kRestartNeededText);
     return reply.Done({{"registers", registers}, {"restart_needed", communication}}, text);
 }
 

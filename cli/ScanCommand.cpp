@@ -15,6 +15,7 @@
 #include "LineSettings.h"
 #include "Scan.h"
 #include "ScanTiming.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using std::chrono::milliseconds;
 
-constexpr const char* kInitFailedPrefix = "Chyba inicializace připojení - ";
+constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
 // Ctrl+C during a scan: what a shell reports for a program ended by SIGINT.
 constexpr int kExitInterrupted = 130;
 
@@ -51,7 +52,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
         if (text.empty()) return into = byDefault, std::string();
         const auto v = ParseInteger64(text);
         if (!v || *v < 0 || *v > 255)
-            return std::string(option) + ": adresa " + Quoted(text) + " není 0 až 255";
+            return Fill(Tr("dx61x", "%1: adresa %2 není 0 až 255"), {option, Quoted(text)});
         into = static_cast<int>(*v);
         return std::string();
     };
@@ -59,7 +60,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     if (std::string why = address(a.from, 0, "--from", first); !why.empty()) return why;
     if (std::string why = address(a.to, 255, "--to", last); !why.empty()) return why;
     if (first > last)
-        return "--from " + std::to_string(first) + " je větší než --to " + std::to_string(last);
+        return Fill(Tr("dx61x", "--from %1 je větší než --to %2"), {std::to_string(first), std::to_string(last)});
     plan.first = static_cast<uint8_t>(first);
     plan.last = static_cast<uint8_t>(last);
 
@@ -84,7 +85,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
 
     plan.parityPositions.clear();
     if (!a.parities.empty() && !plan.modbus)
-        return "--parities: parita se zkouší jen s Modbus RTU (--modbus)";
+        return Tr("dx61x", "--parities: parita se zkouší jen s Modbus RTU (--modbus)");
     if (a.parities.empty()) {
         plan.parityPositions.push_back(spec.parity);
     } else if (a.parities == "all") {
@@ -106,7 +107,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     if (!a.wait.empty()) {
         const auto v = ParseInteger64(a.wait);
         if (!v || *v < 1 || *v > ops::kMaxScanWait.count())
-            return "--wait: " + Quoted(a.wait) + " není 1 až 65535 ms";
+            return Fill(Tr("dx61x", "--wait: %1 není 1 až 65535 ms"), {Quoted(a.wait)});
         plan.userWait = milliseconds(*v);
     }
     return {};
@@ -136,13 +137,14 @@ std::string Duration(milliseconds span) {
 
 std::string PassName(int speed, int parity) {
     std::string name = SpeedText(speed);
-    if (parity >= 0) name += ", parita " + std::string(kParityNames[parity]);
+    if (parity >= 0) name += Tr("dx61x", ", parita ") + std::string(Tr("dx", kParityNames[parity]));
     return name;
 }
 
 std::string HitText(const ops::ScanHit& h) {
-    std::string text = "adresa " + std::to_string(h.address) + "  " + SpeedText(h.speedPosition);
-    if (h.parityPosition >= 0) text += "  parita " + std::string(kParityNames[h.parityPosition]);
+    std::string text = Tr("dx61x", "adresa ") + std::to_string(h.address) + "  " + SpeedText(h.speedPosition);
+    if (h.parityPosition >= 0)
+        text += Tr("dx61x", "  parita ") + std::string(Tr("dx", kParityNames[h.parityPosition]));
     return text + "  " + h.name + "  v." + h.version;
 }
 
@@ -185,9 +187,9 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
             constexpr size_t kWidth = 30;
             const size_t filled = p.total ? p.done * kWidth / p.total : 0;
             err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
-                << p.done << "/" << p.total << "  adresa " << int(p.address) << ", "
-                << PassName(p.speedPosition, p.parityPosition) << ", uplynulo "
-                << Duration(p.elapsed) << ", zbývá asi " << Duration(p.remaining) << "\x1b[K"
+                << p.done << "/" << p.total << Tr("dx61x", "  adresa ") << int(p.address) << ", "
+                << PassName(p.speedPosition, p.parityPosition) << Tr("dx61x", ", uplynulo ")
+                << Duration(p.elapsed) << Tr("dx61x", ", zbývá asi ") << Duration(p.remaining) << "\x1b[K"
                 << std::flush;
         };
     // As text, a module is written the moment it answers; JSON is one document at the end.
@@ -198,21 +200,21 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
         };
     listener.passDone = [&err, bar](int speed, int parity, size_t found) {
         if (bar) err << "\r\x1b[K";
-        err << PassName(speed, parity) << ": nalezeno modulů " << found << std::endl;
+        err << PassName(speed, parity) << Tr("dx61x", ": nalezeno modulů ") << found << std::endl;
     };
 
     const ops::ScanResult result = ops::ScanBus(spec, plan, listener, gStop);
     if (bar) err << "\r\x1b[K" << std::flush;
 
     if (result.end == ops::ScanEnd::Failed) {
-        const std::string prefix = result.notOpened ? kInitFailedPrefix : "";
+        const std::string prefix = result.notOpened ? Tr("dx61x", kInitFailedPrefix) : "";
         if (asJson)
             out << json{{"command", "scan"},
                         {"ok", false},
                         {"error", {{"code", result.failure.status}, {"text", result.failure.text}}}}
                        .dump()
                 << std::endl;
-        err << "dx61x: " << prefix << result.failure.text << " (kód " << result.failure.status
+        err << "dx61x: " << prefix << result.failure.text << Tr("dx61x", " (kód ") << result.failure.status
             << ")" << std::endl;
         return kExitModuleError;
     }
@@ -236,8 +238,8 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
                    .dump()
             << std::endl;
     } else {
-        out << (result.end == ops::ScanEnd::Stopped ? "Zastaveno" : "Hotovo")
-            << ". Nalezené moduly: " << result.found.size() << " (" << Duration(result.elapsed)
+        out << (result.end == ops::ScanEnd::Stopped ? Tr("dx61x", "Zastaveno") : Tr("dx61x", "Hotovo"))
+            << Tr("dx61x", ". Nalezené moduly: ") << result.found.size() << " (" << Duration(result.elapsed)
             << ")" << std::endl;
     }
     return result.end == ops::ScanEnd::Stopped ? kExitInterrupted : kExitDone;

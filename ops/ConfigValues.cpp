@@ -18,7 +18,7 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string Refused(Setting s, std::string_view text, const std::string& why) {
-    return std::string(InfoOf(s).key) + ": hodnota " + Quoted(text) + " " + why;
+    return Fill(Tr("dx::ops", "%1: hodnota %2 %3"), {InfoOf(s).key, Quoted(text), why});
 }
 
 template <size_t N>
@@ -99,7 +99,7 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
     switch (s) {
     case Setting::Address: {
         const auto value = ParseByte(text);
-        if (!value) return Refused(s, text, "není adresa v rozsahu 0 až 255");
+        if (!value) return Refused(s, text, Tr("dx::ops", "není adresa v rozsahu 0 až 255"));
         config.Address = *value;
         return {};
     }
@@ -114,18 +114,18 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
         std::string list;
         for (const int32_t v : kSpeedTable)
             list += (list.empty() ? "" : ", ") + std::to_string(v);
-        return Refused(s, text, "není rychlost z tabulky (" + list + ")");
+        return Refused(s, text, Fill(Tr("dx::ops", "není rychlost z tabulky (%1)"), {list}));
     }
     case Setting::Protocol: {
         auto p = PositionIn(kProtocolKeys, text);
         if (!p && text == "qlink-2") p = 0;
-        if (!p) return Refused(s, text, "není protokol (qlink2, modbus)");
+        if (!p) return Refused(s, text, Tr("dx::ops", "není protokol (qlink2, modbus)"));
         config.Protocol = *p;
         return {};
     }
     case Setting::Parity: {
         const auto p = PositionIn(kParityKeys, text);
-        if (!p) return Refused(s, text, "není parita (even, odd, none)");
+        if (!p) return Refused(s, text, Tr("dx::ops", "není parita (even, odd, none)"));
         config.Parity = *p;
         return {};
     }
@@ -133,7 +133,7 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
     case Setting::DoutNegation:
     case Setting::PowerOn: {
         const auto bits = ParseBits(text);
-        if (!bits) return Refused(s, text, "nejsou čtyři znaky 0 nebo 1 (například 0101)");
+        if (!bits) return Refused(s, text, Tr("dx::ops", "nejsou čtyři znaky 0 nebo 1 (například 0101)"));
         uint8_t& reg = FirstOfGroup(config, s);
         reg = static_cast<uint8_t>((reg & ~kLowNibble) | *bits);
         return {};
@@ -144,13 +144,13 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
             return {};
         }
         const auto value = ParseByte(text);
-        if (!value) return Refused(s, text, "není doba 1 až 255 s, 0 ani off");
+        if (!value) return Refused(s, text, Tr("dx::ops", "není doba 1 až 255 s, 0 ani off"));
         config.ValidityEnabled = *value != 0 ? 1 : 0;
         if (*value != 0) config.ValidityPeriod = *value;
         return {};
     }
     }
-    return Refused(s, text, "nelze nastavit");
+    return Refused(s, text, Tr("dx::ops", "nelze nastavit"));
 }
 
 std::string SettingText(const TModuleConfig& config, Setting s) {

@@ -189,6 +189,234 @@
         <source>Status registr vynulován.</source>
         <translation>Status register cleared.</translation>
     </message>
+    <message>
+        <source>nadbytečné argumenty (%1)</source>
+        <translation>superfluous arguments (%1)</translation>
+    </message>
+    <message>
+        <source>chybí příkaz nebo povinný argument (%1)</source>
+        <translation>a command or a required argument is missing (%1)</translation>
+    </message>
+    <message>
+        <source>nesprávný počet hodnot (%1)</source>
+        <translation>wrong number of values (%1)</translation>
+    </message>
+    <message>
+        <source>chybné použití (%1)</source>
+        <translation>wrong usage (%1)</translation>
+    </message>
+    <message>
+        <source>config set: chybí nastavení KLÍČ=HODNOTA</source>
+        <translation>config set: setting KEY=VALUE missing</translation>
+    </message>
+    <message>
+        <source>config set: %1 není KLÍČ=HODNOTA</source>
+        <translation>config set: %1 is not KEY=VALUE</translation>
+    </message>
+    <message>
+        <source>config set: neznámý klíč %1</source>
+        <translation>config set: unknown key %1</translation>
+    </message>
+    <message>
+        <source>config set: klíč %1 je uveden dvakrát</source>
+        <translation>config set: key %1 is given twice</translation>
+    </message>
+    <message>
+        <source>--watch: interval %1 není počet ms od %2 do %3</source>
+        <translation>--watch: interval %1 is not a number of ms from %2 to %3</translation>
+    </message>
+    <message>
+        <source>raw: %1 %2 není číslo 0 až 255</source>
+        <translation>raw: %1 %2 is not a number 0 to 255</translation>
+    </message>
+    <message>
+        <source>chybí příkaz</source>
+        <translation>command missing</translation>
+    </message>
+    <message>
+        <source>neznámý příkaz %1</source>
+        <translation>unknown command %1</translation>
+    </message>
+    <message>
+        <source>
+Nápověda: dx61x --help
+</source>
+        <translation>
+Help: dx61x --help
+</translation>
+    </message>
+    <message>
+        <source>outputs: chybí stav výstupů BITY (například 0101)</source>
+        <translation>outputs: the outputs&apos; state BITS is missing (for example 0101)</translation>
+    </message>
+    <message>
+        <source>outputs: %1 nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)</source>
+        <translation>outputs: %1 is not four characters 0 or 1 (the first is DOUT0, for example 0101)</translation>
+    </message>
+    <message>
+        <source>counter: číslo čítače %1 není 0 až 3</source>
+        <translation>counter: counter number %1 is not 0 to 3</translation>
+    </message>
+    <message>
+        <source>counter: akce %1 není start, stop, clear ani preset</source>
+        <translation>counter: action %1 is none of start, stop, clear and preset</translation>
+    </message>
+    <message>
+        <source>counter preset: chybí HODNOTA</source>
+        <translation>counter preset: VALUE missing</translation>
+    </message>
+    <message>
+        <source>counter preset: hodnota %1 není číslo 0 až 4294967295</source>
+        <translation>counter preset: value %1 is not a number 0 to 4294967295</translation>
+    </message>
+    <message>
+        <source>counter %1: nadbytečný argument %2</source>
+        <translation>counter %1: superfluous argument %2</translation>
+    </message>
+    <message>
+        <source>status: %1 není clear</source>
+        <translation>status: %1 is not clear</translation>
+    </message>
+    <message>
+        <source>PŘÍKAZ</source>
+        <translation>COMMAND</translation>
+    </message>
+    <message>
+        <source>OBJEKT</source>
+        <translation>OBJECT</translation>
+    </message>
+    <message>
+        <source>raw: chybí PŘÍKAZ a OBJEKT</source>
+        <translation>raw: COMMAND and OBJECT missing</translation>
+    </message>
+    <message>
+        <source>volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují</source>
+        <translation>the options --lan, --com, --device, --usb, --pci, --isa and --pciu exclude each other</translation>
+    </message>
+    <message>
+        <source>--lan: UDP port %1 není 1 až 65535</source>
+        <translation>--lan: UDP port %1 is not 1 to 65535</translation>
+    </message>
+    <message>
+        <source>--lan: %1 není adresa IPv4</source>
+        <translation>--lan: %1 is not an IPv4 address</translation>
+    </message>
+    <message>
+        <source>--com: číslo portu %1 není 1 až 255</source>
+        <translation>--com: port number %1 is not 1 to 255</translation>
+    </message>
+    <message>
+        <source>--device: zařízení %1 neexistuje</source>
+        <translation>--device: device %1 does not exist</translation>
+    </message>
+    <message>
+        <source>--device: zařízení %1 nemá číslo COM; propojte ho odkazem COM&lt;n&gt; ve složce %2</source>
+        <translation>--device: device %1 has no COM number; link it by a link COM&lt;n&gt; in the folder %2</translation>
+    </message>
+    <message>
+        <source>--isa: bázová adresa %1 není 000h až FFFh</source>
+        <translation>--isa: base address %1 is not 000h to FFFh</translation>
+    </message>
+    <message>
+        <source>--pciu: řadič %1 není EUART1 až EUART4 (1 až 4)</source>
+        <translation>--pciu: controller %1 is not EUART1 to EUART4 (1 to 4)</translation>
+    </message>
+    <message>
+        <source>--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)</source>
+        <translation>--modbus: Modbus RTU goes over a serial port only (--com or --device)</translation>
+    </message>
+    <message>
+        <source>--address: adresa %1 není 0 až 255</source>
+        <translation>--address: address %1 is not 0 to 255</translation>
+    </message>
+    <message>
+        <source>--timeout: %1 není 1 až 65535 ms</source>
+        <translation>--timeout: %1 is not 1 to 65535 ms</translation>
+    </message>
+    <message>
+        <source>Konfigurace modulu %1 uložena do souboru %2.</source>
+        <translation>Configuration of module %1 saved to file %2.</translation>
+    </message>
+    <message>
+        <source>Upozornění: </source>
+        <translation>Warning: </translation>
+    </message>
+    <message>
+        <source>Modul má konfiguraci ze souboru.</source>
+        <translation>The module has the file&apos;s configuration.</translation>
+    </message>
+    <message>
+        <source>Rozdílná nastavení: %1.</source>
+        <translation>Differing settings: %1.</translation>
+    </message>
+    <message>
+        <source>Nic nebylo zapsáno.</source>
+        <translation>Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Modul už má nastavení ze souboru, není co zapsat.</source>
+        <translation>The module already has the file&apos;s settings, nothing to write.</translation>
+    </message>
+    <message>
+        <source>Nic nebylo zapsáno (--dry-run).</source>
+        <translation>Nothing was written (--dry-run).</translation>
+    </message>
+    <message>
+        <source>%1: adresa %2 není 0 až 255</source>
+        <translation>%1: address %2 is not 0 to 255</translation>
+    </message>
+    <message>
+        <source>--from %1 je větší než --to %2</source>
+        <translation>--from %1 is greater than --to %2</translation>
+    </message>
+    <message>
+        <source>--parities: parita se zkouší jen s Modbus RTU (--modbus)</source>
+        <translation>--parities: parity is tried with Modbus RTU only (--modbus)</translation>
+    </message>
+    <message>
+        <source>--wait: %1 není 1 až 65535 ms</source>
+        <translation>--wait: %1 is not 1 to 65535 ms</translation>
+    </message>
+    <message>
+        <source>, parita </source>
+        <translation>, parity </translation>
+    </message>
+    <message>
+        <source>adresa </source>
+        <translation>address </translation>
+    </message>
+    <message>
+        <source>  parita </source>
+        <translation>  parity </translation>
+    </message>
+    <message>
+        <source>  adresa </source>
+        <translation>  address </translation>
+    </message>
+    <message>
+        <source>, uplynulo </source>
+        <translation>, elapsed </translation>
+    </message>
+    <message>
+        <source>, zbývá asi </source>
+        <translation>, about </translation>
+    </message>
+    <message>
+        <source>: nalezeno modulů </source>
+        <translation>: modules found </translation>
+    </message>
+    <message>
+        <source>Zastaveno</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Hotovo</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>. Nalezené moduly: </source>
+        <translation>. Modules found: </translation>
+    </message>
 </context>
 <context>
     <name>dx::AtomicFile</name>
@@ -1236,6 +1464,38 @@ Restart the module now?</translation>
     <message>
         <source>vypnuta</source>
         <translation>off</translation>
+    </message>
+    <message>
+        <source>%1: hodnota %2 %3</source>
+        <translation>%1: value %2 %3</translation>
+    </message>
+    <message>
+        <source>není adresa v rozsahu 0 až 255</source>
+        <translation>is not an address in the range 0 to 255</translation>
+    </message>
+    <message>
+        <source>není rychlost z tabulky (%1)</source>
+        <translation>is not a speed of the table (%1)</translation>
+    </message>
+    <message>
+        <source>není protokol (qlink2, modbus)</source>
+        <translation>is not a protocol (qlink2, modbus)</translation>
+    </message>
+    <message>
+        <source>není parita (even, odd, none)</source>
+        <translation>is not a parity (even, odd, none)</translation>
+    </message>
+    <message>
+        <source>nejsou čtyři znaky 0 nebo 1 (například 0101)</source>
+        <translation>is not four characters 0 or 1 (for example 0101)</translation>
+    </message>
+    <message>
+        <source>není doba 1 až 255 s, 0 ani off</source>
+        <translation>is no period 1 to 255 s, 0 or off</translation>
+    </message>
+    <message>
+        <source>nelze nastavit</source>
+        <translation>cannot be set</translation>
     </message>
 </context>
 </TS>

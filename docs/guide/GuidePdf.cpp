@@ -1,3 +1,4 @@
+#include "Language.h"
 #include "GuidePdf.h"
 
 #include "PdfFinish.h"
@@ -78,7 +79,7 @@ QStringList WriteGuidePdf(const QString& markdownFile, const QString& pictureFol
                           const QString& pdfFile) {
     QPdfWriter pdf(pdfFile);
     pdf.setResolution(kResolution);
-    pdf.setTitle("W_DX610 – Nápověda");
+    pdf.setTitle(dx::InEnglish() ? "W_DX610 – Help" : "W_DX610 – Nápověda");
     pdf.setCreator("W_DX610");
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                   QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter));
