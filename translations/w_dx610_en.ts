@@ -442,6 +442,217 @@ Help: dx61x --help
     </message>
 </context>
 <context>
+    <name>dx::ConfigFile</name>
+    <message>
+        <source>Adresa modulu</source>
+        <translation>Module address</translation>
+    </message>
+    <message>
+        <source>Komunikační rychlost</source>
+        <translation>Communication speed</translation>
+    </message>
+    <message>
+        <source>Parita</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Komunikační protokol</source>
+        <translation>Communication protocol</translation>
+    </message>
+    <message>
+        <source>Negace DIN</source>
+        <translation>DIN negation</translation>
+    </message>
+    <message>
+        <source>Negace DIN, registr 36</source>
+        <translation>DIN negation, register 36</translation>
+    </message>
+    <message>
+        <source>Negace DIN, registr 39</source>
+        <translation>DIN negation, register 39</translation>
+    </message>
+    <message>
+        <source>Negace DIN, registr 42</source>
+        <translation>DIN negation, register 42</translation>
+    </message>
+    <message>
+        <source>Negace DOUT</source>
+        <translation>DOUT negation</translation>
+    </message>
+    <message>
+        <source>Negace DOUT, registr 37</source>
+        <translation>DOUT negation, register 37</translation>
+    </message>
+    <message>
+        <source>Negace DOUT, registr 40</source>
+        <translation>DOUT negation, register 40</translation>
+    </message>
+    <message>
+        <source>Negace DOUT, registr 43</source>
+        <translation>DOUT negation, register 43</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT</source>
+        <translation>DOUT power-on state</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT, registr 35</source>
+        <translation>DOUT power-on state, register 35</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT, registr 38</source>
+        <translation>DOUT power-on state, register 38</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT, registr 41</source>
+        <translation>DOUT power-on state, register 41</translation>
+    </message>
+    <message>
+        <source>Doba platnosti DOUT</source>
+        <translation>DOUT validity period</translation>
+    </message>
+    <message>
+        <source>Řádek %1</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>, klíč %1</source>
+        <translation>, key %1</translation>
+    </message>
+    <message>
+        <source>Chybí klíč %1.</source>
+        <translation>Key %1 is missing.</translation>
+    </message>
+    <message>
+        <source>hodnota %1 %2</source>
+        <translation>value %1 %2</translation>
+    </message>
+    <message>
+        <source>není 0 ani 1.</source>
+        <translation>is neither 0 nor 1.</translation>
+    </message>
+    <message>
+        <source>není celé číslo 0 až 255.</source>
+        <translation>is not a whole number 0 to 255.</translation>
+    </message>
+    <message>
+        <source>není počet sekund 1 až 255 ani 0 (vypnuto).</source>
+        <translation>is no number of seconds 1 to 255 nor 0 (off).</translation>
+    </message>
+    <message>
+        <source>není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</source>
+        <translation>is not a module speed (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</translation>
+    </message>
+    <message>
+        <source>není even, odd ani none.</source>
+        <translation>is none of even, odd and none.</translation>
+    </message>
+    <message>
+        <source>není qlink2 ani modbus.</source>
+        <translation>is neither qlink2 nor modbus.</translation>
+    </message>
+    <message>
+        <source>Řádek %1: soubor není v kódování UTF-8.</source>
+        <translation>Line %1: the file is not in UTF-8.</translation>
+    </message>
+    <message>
+        <source>Řádek %1: neúplný název oddílu.</source>
+        <translation>Line %1: incomplete section name.</translation>
+    </message>
+    <message>
+        <source>Řádek %1: řádek není ve tvaru klíč = hodnota.</source>
+        <translation>Line %1: the line is not of the form key = value.</translation>
+    </message>
+    <message>
+        <source>klíč stojí mimo oddíl.</source>
+        <translation>the key stands outside a section.</translation>
+    </message>
+    <message>
+        <source>klíč je v souboru podruhé (poprvé na řádku %1).</source>
+        <translation>the key is in the file a second time (first on line %1).</translation>
+    </message>
+    <message>
+        <source>Soubor je prázdný.</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>verze formátu %1 není známá (program zná verzi %2).</source>
+        <translation>format version %1 is not known (the program knows version %2).</translation>
+    </message>
+    <message>
+        <source>není DX-610 až DX-614.</source>
+        <translation>is not DX-610 to DX-614.</translation>
+    </message>
+    <message>
+        <source>není verze ve tvaru 3.00.</source>
+        <translation>is not a version of the form 3.00.</translation>
+    </message>
+    <message>
+        <source>není datum ve tvaru 2026-12-17T10:02:03Z.</source>
+        <translation>is not a date of the form 2026-12-17T10:02:03Z.</translation>
+    </message>
+    <message>
+        <source>protokol Modbus nemá firmware %1 (má ho až firmware 3.00).</source>
+        <translation>firmware %1 does not have the Modbus protocol (only firmware 3.00 and later has it).</translation>
+    </message>
+    <message>
+        <source>neznámý klíč (soubor je možná z novější verze programu).</source>
+        <translation>unknown key (the file may be from a newer version of the program).</translation>
+    </message>
+    <message>
+        <source>Soubor %1 neexistuje.</source>
+        <translation>File %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze přečíst: %2.</source>
+        <translation>File %1 cannot be read: %2.</translation>
+    </message>
+    <message>
+        <source>Registr %1</source>
+        <translation>Register %1</translation>
+    </message>
+    <message>
+        <source>kód </source>
+        <translation>code </translation>
+    </message>
+    <message>
+        <source>vypnuta</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>žádný</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source> (bity 4–7: %1)</source>
+        <translation> (bits 4–7: %1)</translation>
+    </message>
+    <message>
+        <source>zapsáno a ověřeno</source>
+        <translation>written and verified</translation>
+    </message>
+    <message>
+        <source>chyba zápisu dat, modul vrací </source>
+        <translation>data write error, the module returns </translation>
+    </message>
+    <message>
+        <source>chyba: </source>
+        <translation>error: </translation>
+    </message>
+    <message>
+        <source>nezapsáno</source>
+        <translation>not written</translation>
+    </message>
+    <message>
+        <source>Soubor je z modulu %1, připojen je modul %2.</source>
+        <translation>The file is from module %1, module %2 is connected.</translation>
+    </message>
+    <message>
+        <source>Firmware modulu %1 nemá protokol Modbus (má ho až firmware 3.00); modul zápis protokolu odmítne.</source>
+        <translation>The module&apos;s firmware %1 does not have the Modbus protocol (only firmware 3.00 and later has it); the module will refuse writing the protocol.</translation>
+    </message>
+</context>
+<context>
     <name>dx::ConfigFileForms</name>
     <message>
         <source>Uložit konfiguraci modulu do souboru</source>
