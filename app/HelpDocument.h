@@ -16,9 +16,11 @@ inline constexpr const char* kHelpDocumentName = "W_dx610_Napoveda.pdf";
 inline constexpr const char* kHelpDocumentNameEnglish = "W_dx610_Help.pdf";
 // The guide in the program's language.
 const char* HelpDocumentName();
-inline constexpr const char* kHelpMissingText = QT_TRANSLATE_NOOP("dx::HelpDocument", "Nenalezen soubor W_dx610_Napoveda.pdf");
+inline constexpr const char* kHelpMissingText =
+    QT_TRANSLATE_NOOP("dx::HelpDocument", "Nenalezen soubor W_dx610_Napoveda.pdf");
 // Said, with the document's path after it, when no program can show the document.
-inline constexpr const char* kNoPdfViewerText = QT_TRANSLATE_NOOP("dx::HelpDocument",
+inline constexpr const char* kNoPdfViewerText = QT_TRANSLATE_NOOP(
+    "dx::HelpDocument",
     "Nápovědu nelze zobrazit: v počítači není žádný program, který by otevřel dokument "
     "PDF.\nNainstalujte prohlížeč PDF (například balík evince, okular nebo qpdfview) a "
     "zvolte Nápověda znovu.\n\nNápověda je v souboru\n");

@@ -31,9 +31,12 @@
 namespace dx {
 namespace {
 
-constexpr const char* kApplicationTitle = QT_TRANSLATE_NOOP("dx::TForm1", "DX-610 - nastavení modulu");
-constexpr const char* kCaption = QT_TRANSLATE_NOOP("dx::TForm1", " DX-610, 611, 612, 613, 614  -  nastavení modulu");
-constexpr const char* kNoRecordText = QT_TRANSLATE_NOOP("dx::TForm1", " Nelze vytvořit datové struktury programu");
+constexpr const char* kApplicationTitle =
+    QT_TRANSLATE_NOOP("dx::TForm1", "DX-610 - nastavení modulu");
+constexpr const char* kCaption =
+    QT_TRANSLATE_NOOP("dx::TForm1", " DX-610, 611, 612, 613, 614  -  nastavení modulu");
+constexpr const char* kNoRecordText =
+    QT_TRANSLATE_NOOP("dx::TForm1", " Nelze vytvořit datové struktury programu");
 
 // Least panel widths from left to right: module, address, speed, program messages. A
 // panel grows to its text, so that no module name, version or speed is ever cut.

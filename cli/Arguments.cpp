@@ -53,7 +53,8 @@ std::string UsageMessage(const CLI::ParseError& e) {
     const std::string name = e.get_name();
     const std::string what = e.what();
     if (name == "ExtrasError") return Fill(Tr("dx61x", "nadbytečné argumenty (%1)"), {what});
-    if (name == "RequiredError") return Fill(Tr("dx61x", "chybí příkaz nebo povinný argument (%1)"), {what});
+    if (name == "RequiredError")
+        return Fill(Tr("dx61x", "chybí příkaz nebo povinný argument (%1)"), {what});
     if (name == "ArgumentMismatch") return Fill(Tr("dx61x", "nesprávný počet hodnot (%1)"), {what});
     return Fill(Tr("dx61x", "chybné použití (%1)"), {what});
 }
@@ -63,7 +64,8 @@ void TakeConfigSet(const std::vector<std::string>& pairs, Invocation& inv) {
     TModuleConfig scratch;
     for (const std::string& pair : pairs) {
         const size_t eq = pair.find('=');
-        if (eq == std::string::npos) Refuse(Fill(Tr("dx61x", "config set: %1 není KLÍČ=HODNOTA"), {Quoted(pair)}));
+        if (eq == std::string::npos)
+            Refuse(Fill(Tr("dx61x", "config set: %1 není KLÍČ=HODNOTA"), {Quoted(pair)}));
         const std::string key = pair.substr(0, eq);
         const std::string value = pair.substr(eq + 1);
         const auto setting = ops::SettingOfKey(key);
@@ -81,7 +83,8 @@ std::chrono::milliseconds TakeWatch(const std::string& text, int byDefault) {
     if (text.empty()) return std::chrono::milliseconds(byDefault);
     const auto ms = NumberIn(text, kMinWatchMs, kMaxWatchMs);
     if (!ms)
-        Refuse(Fill(Tr("dx61x", "--watch: interval %1 není počet ms od %2 do %3"), {Quoted(text), std::to_string(kMinWatchMs), std::to_string(kMaxWatchMs)}));
+        Refuse(Fill(Tr("dx61x", "--watch: interval %1 není počet ms od %2 do %3"),
+                    {Quoted(text), std::to_string(kMinWatchMs), std::to_string(kMaxWatchMs)}));
     return std::chrono::milliseconds(*ms);
 }
 
@@ -180,7 +183,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         if (std::string(e.get_name()) == "RequiredError" && app.get_subcommands().empty())
             err << "dx61x: "
                 << (left.empty() ? std::string(Tr("dx61x", "chybí příkaz"))
-                                : Fill(Tr("dx61x", "neznámý příkaz %1"), {Quoted(left.front())}))
+                                 : Fill(Tr("dx61x", "neznámý příkaz %1"), {Quoted(left.front())}))
                 << " (identify, config, inputs, outputs, counters, counter, status, restart, "
                    "raw, scan)";
         else
@@ -227,15 +230,21 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         } else if (*outputs) {
             inv.command = Command::Outputs;
             // The module has no way to read its outputs back: a state must be given.
-            if (oBits->count() == 0) Refuse(Tr("dx61x", "outputs: chybí stav výstupů BITY (například 0101)"));
+            if (oBits->count() == 0)
+                Refuse(Tr("dx61x", "outputs: chybí stav výstupů BITY (například 0101)"));
             const auto value = ops::ParseBits(bits);
             if (!value)
-                Refuse(Fill(Tr("dx61x", "outputs: %1 nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)"), {Quoted(bits)}));
+                Refuse(Fill(
+                    Tr("dx61x",
+                       "outputs: %1 nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)"),
+                    {Quoted(bits)}));
             inv.outputs = *value;
         } else if (*counter) {
             inv.command = Command::Counter;
             const auto n = NumberIn(counterNumber, 0, kCounterCount - 1);
-            if (!n) Refuse(Fill(Tr("dx61x", "counter: číslo čítače %1 není 0 až 3"), {Quoted(counterNumber)}));
+            if (!n)
+                Refuse(Fill(Tr("dx61x", "counter: číslo čítače %1 není 0 až 3"),
+                            {Quoted(counterNumber)}));
             inv.counter = static_cast<unsigned>(*n);
             static const std::pair<const char*, CounterAction> kActions[] = {
                 {"start", CounterAction::Start},
@@ -246,15 +255,19 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             for (const auto& [name, a] : kActions)
                 if (action == name) inv.action = a, known = true;
             if (!known)
-                Refuse(Fill(Tr("dx61x", "counter: akce %1 není start, stop, clear ani preset"), {Quoted(action)}));
+                Refuse(Fill(Tr("dx61x", "counter: akce %1 není start, stop, clear ani preset"),
+                            {Quoted(action)}));
             if (inv.action == CounterAction::Preset) {
                 if (oPreset->count() == 0) Refuse(Tr("dx61x", "counter preset: chybí HODNOTA"));
                 const auto v = NumberIn(presetText, 0, 0xFFFFFFFF);
                 if (!v)
-                    Refuse(Fill(Tr("dx61x", "counter preset: hodnota %1 není číslo 0 až 4294967295"), {Quoted(presetText)}));
+                    Refuse(
+                        Fill(Tr("dx61x", "counter preset: hodnota %1 není číslo 0 až 4294967295"),
+                             {Quoted(presetText)}));
                 inv.preset = static_cast<uint32_t>(*v);
             } else if (oPreset->count() > 0) {
-                Refuse(Fill(Tr("dx61x", "counter %1: nadbytečný argument %2"), {action, Quoted(presetText)}));
+                Refuse(Fill(Tr("dx61x", "counter %1: nadbytečný argument %2"),
+                            {action, Quoted(presetText)}));
             }
         } else if (*status) {
             inv.command = Command::Status;
@@ -269,8 +282,13 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             inv.command = Command::Scan;
         } else if (*raw) {
             inv.command = Command::Raw;
-            static const char* const kNames[] = {DX_TR_NOOP("dx61x", "PŘÍKAZ"), DX_TR_NOOP("dx61x", "OBJEKT"),
-                                                "D0", "D1", "D2", "D3", "D4"};
+            static const char* const kNames[] = {DX_TR_NOOP("dx61x", "PŘÍKAZ"),
+                                                 DX_TR_NOOP("dx61x", "OBJEKT"),
+                                                 "D0",
+                                                 "D1",
+                                                 "D2",
+                                                 "D3",
+                                                 "D4"};
             if (rawWords.size() < 2) Refuse(Tr("dx61x", "raw: chybí PŘÍKAZ a OBJEKT"));
             for (size_t i = 0; i < rawWords.size(); ++i)
                 inv.raw[i] = TakeByte(Tr("dx61x", kNames[i]), rawWords[i]);
@@ -316,7 +334,8 @@ unsigned KindOptionCount(const ConnectionOptions& o) {
 
 std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& spec) {
     if (KindOptionCount(o) > 1)
-        return Tr("dx61x", "volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují");
+        return Tr("dx61x",
+                  "volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují");
 
     TData data;
     SetDefaults(&data);
@@ -357,7 +376,10 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
             return Fill(Tr("dx61x", "--device: zařízení %1 neexistuje"), {Quoted(*o.device)});
         const auto n = ComPortOfDevice(*o.device);
         if (!n)
-            return Fill(Tr("dx61x", "--device: zařízení %1 nemá číslo COM; propojte ho odkazem COM<n> ve složce %2"), {Quoted(*o.device), dxports::PortsFolder().string()});
+            return Fill(
+                Tr("dx61x",
+                   "--device: zařízení %1 nemá číslo COM; propojte ho odkazem COM<n> ve složce %2"),
+                {Quoted(*o.device), dxports::PortsFolder().string()});
         spec.kind = ikSerial;
         spec.comPort = static_cast<uint16_t>(*n);
     }
@@ -368,7 +390,8 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
         if (text.rfind("0x", 0) != 0 && text.rfind("$", 0) != 0) text = "0x" + text;
         const auto base = NumberIn(text, 0, 0xFFF);
-        if (!base) return Fill(Tr("dx61x", "--isa: bázová adresa %1 není 000h až FFFh"), {Quoted(*o.isa)});
+        if (!base)
+            return Fill(Tr("dx61x", "--isa: bázová adresa %1 není 000h až FFFh"), {Quoted(*o.isa)});
         spec.kind = ikIsaCard;
         spec.isaBase = static_cast<uint16_t>(*base);
     }
@@ -376,20 +399,24 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         std::string text = *o.pciu;
         if (text.rfind("EUART", 0) == 0) text = text.substr(5);
         const auto n = NumberIn(text, 1, 4);
-        if (!n) return Fill(Tr("dx61x", "--pciu: řadič %1 není EUART1 až EUART4 (1 až 4)"), {Quoted(*o.pciu)});
+        if (!n)
+            return Fill(Tr("dx61x", "--pciu: řadič %1 není EUART1 až EUART4 (1 až 4)"),
+                        {Quoted(*o.pciu)});
         spec.kind = ikPciCardU;
         spec.euartIndex = static_cast<int32_t>(*n - 1);
     }
     if (o.modbus) {
         if (spec.kind != ikSerial && spec.kind != ikSerialModbus)
-            return Tr("dx61x", "--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)");
+            return Tr("dx61x",
+                      "--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)");
         spec.kind = ikSerialModbus;
     } else if (o.com || o.device) {
         spec.kind = ikSerial;
     }
     if (o.address) {
         const auto a = ops::ParseByte(*o.address);
-        if (!a) return Fill(Tr("dx61x", "--address: adresa %1 není 0 až 255"), {Quoted(*o.address)});
+        if (!a)
+            return Fill(Tr("dx61x", "--address: adresa %1 není 0 až 255"), {Quoted(*o.address)});
         spec.address = *a;
     }
     if (o.speed) {

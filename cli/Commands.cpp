@@ -12,8 +12,8 @@
 #include "LineSettings.h"
 #include "ModuleStatus.h"
 #include "Operations.h"
-#include "Trace.h"
 #include "Tr.h"
+#include "Trace.h"
 
 namespace dx::cli {
 namespace {
@@ -147,7 +147,8 @@ class Output {
         json doc = {{"error", ErrorJson(o)}};
         if (more.is_object()) doc.update(more);
         Document(doc, false);
-        err_ << "dx61x: " << prefix << o.text << Tr("dx61x", " (kód ") << o.status << ")" << std::endl;
+        err_ << "dx61x: " << prefix << o.text << Tr("dx61x", " (kód ") << o.status << ")"
+             << std::endl;
         return kExitModuleError;
     }
 
@@ -221,7 +222,8 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
         if (id.firmware < kModbusFirmware) {
             return output.Failure(
                 {module_status::BadValue,
-                 Fill(Tr("dx61x", "modul %1 nezná protokol Modbus (až od verze 3.00)"), {id.name})});
+                 Fill(Tr("dx61x", "modul %1 nezná protokol Modbus (až od verze 3.00)"),
+                      {id.name})});
         }
     }
 
@@ -264,13 +266,15 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
     if (problem && problem->state == ops::WriteState::Failed)
         return output.Failure(problem->outcome, {}, {{"registers", registers}});
     if (problem) {
-        output.Document({{"error", {{"register", problem->reg}, {"text", Tr("dx61x", kVerifyFailedText)}}},
-                         {"registers", registers}},
-                        false);
-        output.err() << lines << "dx61x: " << Tr("dx61x", kVerifyFailedText) << Tr("dx61x", " (registr ")
-                     << static_cast<unsigned>(problem->reg) << Tr("dx61x", ": zapsáno ")
-                     << static_cast<unsigned>(problem->wanted) << Tr("dx61x", ", přečteno ")
-                     << static_cast<unsigned>(problem->readBack) << ")" << std::endl;
+        output.Document(
+            {{"error", {{"register", problem->reg}, {"text", Tr("dx61x", kVerifyFailedText)}}},
+             {"registers", registers}},
+            false);
+        output.err() << lines << "dx61x: " << Tr("dx61x", kVerifyFailedText)
+                     << Tr("dx61x", " (registr ") << static_cast<unsigned>(problem->reg)
+                     << Tr("dx61x", ": zapsáno ") << static_cast<unsigned>(problem->wanted)
+                     << Tr("dx61x", ", přečteno ") << static_cast<unsigned>(problem->readBack)
+                     << ")" << std::endl;
         return kExitVerify;
     }
     std::string text = lines + Tr("dx61x", kWriteDoneText);
@@ -524,7 +528,8 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.watch) CatchInterrupt();
     ops::ScopedLink line;
-    if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, Tr("dx61x", kInitFailedPrefix));
+    if (ops::Outcome o = line.Open(spec); !o.ok())
+        return output.Failure(o, Tr("dx61x", kInitFailedPrefix));
     if (inv.command == Command::ConfigFile)
         return RunConfigFile(inv.configFile, line.link(), out, err);
     return RunOn(inv, line.link(), output);

@@ -100,8 +100,9 @@ int Save(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
     const ops::ConfigFile file = ops::ConfigFileOf(config, id, r.note);
     if (const std::error_code ec = ops::SaveConfigFile(r.path, file))
         return reply.Fail(kExitModuleError, "soubor " + r.path + " nelze zapsat: " + ec.message());
-    return reply.Done({{"model", file.model}, {"firmware", file.firmware}, {"date", file.date}},
-                      Fill(Tr("dx61x", "Konfigurace modulu %1 uložena do souboru %2."), {id.name, r.path}));
+    return reply.Done(
+        {{"model", file.model}, {"firmware", file.firmware}, {"date", file.date}},
+        Fill(Tr("dx61x", "Konfigurace modulu %1 uložena do souboru %2."), {id.name, r.path}));
 }
 
 int Diff(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
@@ -120,8 +121,9 @@ int Diff(const ConfigFileRequest& r, const ops::Link& link, Reply& reply) {
         warnings.push_back(w);
         text += Tr("dx61x", "Upozornění: ") + w + "\n";
     }
-    text += rows.empty() ? std::string(Tr("dx61x", "Modul má konfiguraci ze souboru."))
-                         : Fill(Tr("dx61x", "Rozdílná nastavení: %1."), {std::to_string(rows.size())});
+    text += rows.empty()
+                ? std::string(Tr("dx61x", "Modul má konfiguraci ze souboru."))
+                : Fill(Tr("dx61x", "Rozdílná nastavení: %1."), {std::to_string(rows.size())});
     return reply.Done({{"model", id.model},
                        {"firmware", id.version},
                        {"same", rows.empty()},

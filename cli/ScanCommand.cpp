@@ -60,7 +60,8 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     if (std::string why = address(a.from, 0, "--from", first); !why.empty()) return why;
     if (std::string why = address(a.to, 255, "--to", last); !why.empty()) return why;
     if (first > last)
-        return Fill(Tr("dx61x", "--from %1 je větší než --to %2"), {std::to_string(first), std::to_string(last)});
+        return Fill(Tr("dx61x", "--from %1 je větší než --to %2"),
+                    {std::to_string(first), std::to_string(last)});
     plan.first = static_cast<uint8_t>(first);
     plan.last = static_cast<uint8_t>(last);
 
@@ -142,7 +143,8 @@ std::string PassName(int speed, int parity) {
 }
 
 std::string HitText(const ops::ScanHit& h) {
-    std::string text = Tr("dx61x", "adresa ") + std::to_string(h.address) + "  " + SpeedText(h.speedPosition);
+    std::string text =
+        Tr("dx61x", "adresa ") + std::to_string(h.address) + "  " + SpeedText(h.speedPosition);
     if (h.parityPosition >= 0)
         text += Tr("dx61x", "  parita ") + std::string(Tr("dx", kParityNames[h.parityPosition]));
     return text + "  " + h.name + "  v." + h.version;
@@ -189,8 +191,8 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
             err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
                 << p.done << "/" << p.total << Tr("dx61x", "  adresa ") << int(p.address) << ", "
                 << PassName(p.speedPosition, p.parityPosition) << Tr("dx61x", ", uplynulo ")
-                << Duration(p.elapsed) << Tr("dx61x", ", zbývá asi ") << Duration(p.remaining) << "\x1b[K"
-                << std::flush;
+                << Duration(p.elapsed) << Tr("dx61x", ", zbývá asi ") << Duration(p.remaining)
+                << "\x1b[K" << std::flush;
         };
     // As text, a module is written the moment it answers; JSON is one document at the end.
     if (!asJson)
@@ -214,8 +216,8 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
                         {"error", {{"code", result.failure.status}, {"text", result.failure.text}}}}
                        .dump()
                 << std::endl;
-        err << "dx61x: " << prefix << result.failure.text << Tr("dx61x", " (kód ") << result.failure.status
-            << ")" << std::endl;
+        err << "dx61x: " << prefix << result.failure.text << Tr("dx61x", " (kód ")
+            << result.failure.status << ")" << std::endl;
         return kExitModuleError;
     }
 
@@ -238,9 +240,10 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
                    .dump()
             << std::endl;
     } else {
-        out << (result.end == ops::ScanEnd::Stopped ? Tr("dx61x", "Zastaveno") : Tr("dx61x", "Hotovo"))
-            << Tr("dx61x", ". Nalezené moduly: ") << result.found.size() << " (" << Duration(result.elapsed)
-            << ")" << std::endl;
+        out << (result.end == ops::ScanEnd::Stopped ? Tr("dx61x", "Zastaveno")
+                                                    : Tr("dx61x", "Hotovo"))
+            << Tr("dx61x", ". Nalezené moduly: ") << result.found.size() << " ("
+            << Duration(result.elapsed) << ")" << std::endl;
     }
     return result.end == ops::ScanEnd::Stopped ? kExitInterrupted : kExitDone;
 }

@@ -34,7 +34,8 @@ constexpr EnglishCodeText kTexts[] = {
     {36, "the COM port cannot be opened"},
     {37, "error sending on the line; is the converter still connected?"},
     {38, "error receiving from the line; is the converter still connected?"},
-    {39, "the COM port belongs to a virtual module that has ended; start it again or choose another port"},
+    {39, "the COM port belongs to a virtual module that has ended; start it again or choose "
+         "another port"},
     {40, "the module did not answer in the time set"},
     {41, "the module gave no valid answer (only damaged or foreign data came)"},
     {42, "wrong length of the Modbus reply: the module did not send four data bytes"},
@@ -69,7 +70,8 @@ struct AdviceForm {
     const char* english;
 };
 constexpr AdviceForm kAdviceForms[] = {
-    {"skupina %g platí až po novém přihlášení", "group %g takes effect only after logging in again"},
+    {"skupina %g platí až po novém přihlášení",
+     "group %g takes effect only after logging in again"},
     {"přidejte se do skupiny %g a znovu se přihlaste", "join group %g and log in again"},
     {"správce musí přidat pravidlo udev (viz README)",
      "an administrator must add a udev rule (see README)"},
@@ -145,7 +147,8 @@ std::string EnglishStatusText(uint32_t code, const std::string& czech) {
     if (czech.empty()) return czech;
     if (code >= kStatusLoadFailed) {
         if (code >= kStatusLoadFailed && code < kStatusLoadFailed + kInterfaceKindCount)
-            return "cannot load the driver library " + std::string(FindKind(code % 10)->windowsName);
+            return "cannot load the driver library " +
+                   std::string(FindKind(code % 10)->windowsName);
         if (code >= kStatusBadLibrary && code < kStatusBadLibrary + kInterfaceKindCount)
             return "wrong driver library " + std::string(FindKind(code % 10)->windowsName);
         if (code == kStatusBadReplyLength) return "wrong length of the module's reply";

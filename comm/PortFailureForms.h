@@ -26,9 +26,9 @@ inline constexpr PortFailureForm kPortFailureForms[] = {
      "port %p belongs to a virtual module that has ended; start it again or choose another port"},
 };
 // Busy, naming who holds it; busy with this program itself (another connection).
-inline constexpr PortFailureForm kPortBusyNamed{
-    32, "port %p používá jiný program: %d; ukončete jej",
-    "port %p is used by another program: %d; end it"};
+inline constexpr PortFailureForm kPortBusyNamed{32,
+                                                "port %p používá jiný program: %d; ukončete jej",
+                                                "port %p is used by another program: %d; end it"};
 inline constexpr PortFailureForm kPortBusyHere{
     32, "port %p už používá tento program (jiné připojení)",
     "port %p is already used by this program (another connection)"};

@@ -36,16 +36,22 @@ bool IsModbus(unsigned kind) {
 
 std::string ObjectWords(uint8_t command, uint8_t object) {
     const bool read = command == cmd::ReadObject;
-    if (object == obj::IoLines) return read ? Tr("dx::TrafficLog", "čtení vstupů") : Tr("dx::TrafficLog", "zápis výstupů");
+    if (object == obj::IoLines)
+        return read ? Tr("dx::TrafficLog", "čtení vstupů") : Tr("dx::TrafficLog", "zápis výstupů");
     if (object >= obj::Counter0 && object < obj::Counter0 + 4) {
         const std::string counter = Number(object - obj::Counter0);
-        return Fill(read ? Tr("dx::TrafficLog", "čtení čítače CNT%1") : Tr("dx::TrafficLog", "předvolba čítače CNT%1"), {counter});
+        return Fill(read ? Tr("dx::TrafficLog", "čtení čítače CNT%1")
+                         : Tr("dx::TrafficLog", "předvolba čítače CNT%1"),
+                    {counter});
     }
     if (object == obj::CounterRun)
-        return read ? Tr("dx::TrafficLog", "čtení běhu čítačů") : Tr("dx::TrafficLog", "spuštění/zastavení čítačů");
+        return read ? Tr("dx::TrafficLog", "čtení běhu čítačů")
+                    : Tr("dx::TrafficLog", "spuštění/zastavení čítačů");
     if (object == obj::CounterClear && !read) return Tr("dx::TrafficLog", "nulování čítačů");
     if (object == obj::Restart && !read) return Tr("dx::TrafficLog", "restart modulu");
-    return (read ? Tr("dx::TrafficLog", "čtení objektu ") : Tr("dx::TrafficLog", "zápis objektu ")) + Number(object);
+    return (read ? Tr("dx::TrafficLog", "čtení objektu ")
+                 : Tr("dx::TrafficLog", "zápis objektu ")) +
+           Number(object);
 }
 
 } // namespace
@@ -80,7 +86,8 @@ std::string DescribeRequest(const TTransaction& t) {
     case cmd::Identify:
         return Tr("dx::TrafficLog", "identifikace ") + Number(t.Object);
     default:
-        return Fill(Tr("dx::TrafficLog", "příkaz %1, objekt %2"), {Number(t.Command), Number(t.Object)});
+        return Fill(Tr("dx::TrafficLog", "příkaz %1, objekt %2"),
+                    {Number(t.Command), Number(t.Object)});
     }
 }
 
@@ -116,15 +123,16 @@ std::string DataBytesText(const TTransaction& t) {
 }
 
 std::string StatsText(const TrafficStats& s) {
-    std::string text = Fill(Tr("dx::TrafficLog", "Transakcí: %1   chyby: %2 (časový limit %3, vadná odpověď %4, "
-                                                    "stav modulu %5, jiné %6)   odezva průměr %7 ms, "
-                                                    "nejhorší %8 ms   %9 transakcí/s"),
-                            {std::to_string(s.transactions), std::to_string(s.errors()),
-                             std::to_string(s.timeouts), std::to_string(s.badReplies),
-                             std::to_string(s.moduleStatuses), std::to_string(s.otherErrors),
-                             Fixed2(s.meanRoundTripMs), Fixed2(s.worstRoundTripMs),
-                             Fixed2(s.perSecond)});
-    if (s.dropped) text += Tr("dx::TrafficLog", "   vypadlo nejstarších: ") + std::to_string(s.dropped);
+    std::string text =
+        Fill(Tr("dx::TrafficLog", "Transakcí: %1   chyby: %2 (časový limit %3, vadná odpověď %4, "
+                                  "stav modulu %5, jiné %6)   odezva průměr %7 ms, "
+                                  "nejhorší %8 ms   %9 transakcí/s"),
+             {std::to_string(s.transactions), std::to_string(s.errors()),
+              std::to_string(s.timeouts), std::to_string(s.badReplies),
+              std::to_string(s.moduleStatuses), std::to_string(s.otherErrors),
+              Fixed2(s.meanRoundTripMs), Fixed2(s.worstRoundTripMs), Fixed2(s.perSecond)});
+    if (s.dropped)
+        text += Tr("dx::TrafficLog", "   vypadlo nejstarších: ") + std::to_string(s.dropped);
     return text;
 }
 

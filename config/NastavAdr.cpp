@@ -31,7 +31,8 @@ constexpr int kPanelFrame = 8; // the panel's sunken frame and margins
 constexpr int kFirstListedSpeedCode = 2;
 constexpr uint8_t kProtocolModbus = 1;
 
-constexpr const char* kAddressRangeText = QT_TRANSLATE_NOOP("dx", " Adresa modulu musí být v rozsahu 0-255.");
+constexpr const char* kAddressRangeText =
+    QT_TRANSLATE_NOOP("dx", " Adresa modulu musí být v rozsahu 0-255.");
 
 // The panel is 250 pixels wide, widened where this platform's font needs more room for
 // the dialog's own longest messages.

@@ -17,7 +17,8 @@
 namespace dx {
 namespace {
 
-constexpr const char* kInitFailedPrefix = QT_TRANSLATE_NOOP("dx::InitConnection", "Chyba inicializace připojení - ");
+constexpr const char* kInitFailedPrefix =
+    QT_TRANSLATE_NOOP("dx::InitConnection", "Chyba inicializace připojení - ");
 
 // Closes the line and records what the release left in the handle.
 void CloseConnection(TData& data, uint32_t& handle) {
@@ -51,13 +52,15 @@ QString TakeParameters(TFormPripojeni& form, TData& data) {
     case ikUsbConverter:
         return {};
     case ikLanConverter: {
-        if (form.EditParam1->text().isEmpty()) return QCoreApplication::translate("dx::InitConnection", "Neplatná IP adresa");
+        if (form.EditParam1->text().isEmpty())
+            return QCoreApplication::translate("dx::InitConnection", "Neplatná IP adresa");
         data.IpAddress = S(form.EditParam1->text());
         const auto port = UdpValueOfText(form.EditParam2->text());
         if (!port) return QCoreApplication::translate("dx::InitConnection", "Neplatný UDP port");
         data.UdpPort = *port;
         const auto timeout = UdpValueOfText(form.EditParam3->text());
-        if (!timeout) return QCoreApplication::translate("dx::InitConnection", "Neplatný UDP timeout");
+        if (!timeout)
+            return QCoreApplication::translate("dx::InitConnection", "Neplatný UDP timeout");
         data.UdpTimeout = std::max(*timeout, kMinUdpTimeout);
         data.IpVersion = 4;
         // The driver gets the record's own text, which stays unchanged while the
@@ -100,7 +103,8 @@ void InitConnection(TFormPripojeni& form) {
     uint32_t handle = data.DriverHandle;
     if (data.Connected && handle != 0) CloseConnection(data, handle);
 
-    form.SetStatusText(QCoreApplication::translate("dx::InitConnection", "Probíhá inicializace připojení"));
+    form.SetStatusText(
+        QCoreApplication::translate("dx::InitConnection", "Probíhá inicializace připojení"));
 
     const uint8_t address = ModuleAddressOfText(form.EditAddress->text());
     form.EditAddress->setText(QString::number(address));
@@ -117,7 +121,8 @@ void InitConnection(TFormPripojeni& form) {
     }
 
     if (const uint32_t status = BindDriver(data.Kind, handle, data.InitParams); status != 0) {
-        form.SetStatusText(QCoreApplication::translate("dx::InitConnection", kInitFailedPrefix) + Q(StatusMessage(data.Kind, status)));
+        form.SetStatusText(QCoreApplication::translate("dx::InitConnection", kInitFailedPrefix) +
+                           Q(StatusMessage(data.Kind, status)));
         data.Connected = false;
         return;
     }
@@ -129,7 +134,8 @@ void InitConnection(TFormPripojeni& form) {
                             kLineFixedValue, ParityCodeOfPosition(parityPosition));
         status != 0) {
         // The text first: the driver's _Error is gone once it is released.
-        form.SetStatusText(QCoreApplication::translate("dx::InitConnection", kInitFailedPrefix) + Q(StatusMessage(data.Kind, status)));
+        form.SetStatusText(QCoreApplication::translate("dx::InitConnection", kInitFailedPrefix) +
+                           Q(StatusMessage(data.Kind, status)));
         CloseConnection(data, handle);
         return;
     }
@@ -147,8 +153,10 @@ void InitConnection(TFormPripojeni& form) {
 
     data.ModuleName = IdentificationName(name1, name2, version);
     data.FirmwareVersion = FirmwareNumber(version);
-    form.SetStatusText(QCoreApplication::translate("dx::InitConnection", "Připojení úspěšně inicializováno. Připojen modul   ") +
-                      Q(data.ModuleName));
+    form.SetStatusText(
+        QCoreApplication::translate("dx::InitConnection",
+                                    "Připojení úspěšně inicializováno. Připojen modul   ") +
+        Q(data.ModuleName));
 
     data.Address = address;
     data.Speed = speed;

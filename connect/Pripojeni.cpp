@@ -15,9 +15,9 @@
 #include "LineSettings.h"
 #include "PortListDialog.h"
 #include "QtText.h"
-#include "Tr.h"
 #include "QueuedInput.h"
 #include "ScanDialog.h"
+#include "Tr.h"
 
 namespace dx {
 namespace {
@@ -120,7 +120,8 @@ void TFormPripojeni::FormCreate() {
     grid->addWidget(ComboParity, row++, 1);
     grid->addWidget(LabelParam3, row, 0);
     grid->addWidget(EditParam3, row++, 1);
-    grid->addWidget(Named(new QLabel(tr("Adresa připojeného modulu"), this), "LabelAddress"), row, 0);
+    grid->addWidget(Named(new QLabel(tr("Adresa připojeného modulu"), this), "LabelAddress"), row,
+                    0);
     grid->addWidget(EditAddress, row, 1);
     grid->addWidget(ButtonScan, row++, 2);
     grid->addWidget(Named(new QLabel(tr("Komunikační rychlost"), this), "LabelSpeed"), row, 0);

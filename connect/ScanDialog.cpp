@@ -334,7 +334,8 @@ void ScanDialog::ButtonStartClick() {
 void ScanDialog::OnStep(const ops::ScanProgress& p) {
     ProgressScan->setValue(static_cast<int>(p.done));
     QString where = tr("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
-    if (p.parityPosition >= 0) where += tr(", parita %1").arg(Translated(kParityNames[p.parityPosition]));
+    if (p.parityPosition >= 0)
+        where += tr(", parita %1").arg(Translated(kParityNames[p.parityPosition]));
     LabelCurrent->setText(where);
     LabelTime->setText(
         tr("Uplynulo %1, zbývá asi %2").arg(Duration(p.elapsed)).arg(Duration(p.remaining)));
@@ -367,11 +368,12 @@ void ScanDialog::OnFinished(const ops::ScanResult& result) {
         LabelStatus->setText(note_ + tr("Zastaveno. Nalezené moduly: ") + found);
         break;
     case ops::ScanEnd::Failed:
-        LabelStatus->setText(
-            note_ +
-            (result.notOpened ? QCoreApplication::translate("dx::InitConnection", "Chyba inicializace připojení - ")
-                              : tr("Vyhledávání přerušeno - ")) +
-            Q(result.failure.text));
+        LabelStatus->setText(note_ +
+                             (result.notOpened
+                                  ? QCoreApplication::translate("dx::InitConnection",
+                                                                "Chyba inicializace připojení - ")
+                                  : tr("Vyhledávání přerušeno - ")) +
+                             Q(result.failure.text));
         break;
     }
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 #include "Dekl.h"
 #include "ModuleTransaction.h"

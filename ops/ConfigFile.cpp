@@ -30,26 +30,39 @@ struct RegisterPlace {
 
 // In the order the groups are written.
 constexpr RegisterPlace kPlaces[] = {
-    {reg::Address, "communication", "address", Shape::Address, DX_TR_NOOP("dx::ConfigFile", "Adresa modulu")},
-    {reg::SpeedCode, "communication", "speed", Shape::Speed, DX_TR_NOOP("dx::ConfigFile", "Komunikační rychlost")},
+    {reg::Address, "communication", "address", Shape::Address,
+     DX_TR_NOOP("dx::ConfigFile", "Adresa modulu")},
+    {reg::SpeedCode, "communication", "speed", Shape::Speed,
+     DX_TR_NOOP("dx::ConfigFile", "Komunikační rychlost")},
     {reg::Parity, "communication", "parity", Shape::Parity, DX_TR_NOOP("dx::ConfigFile", "Parita")},
-    {reg::Protocol, "communication", "protocol", Shape::Protocol, DX_TR_NOOP("dx::ConfigFile", "Komunikační protokol")},
-    {reg::kDinNegation[0], "input-negation", "DIN", Shape::Bits, DX_TR_NOOP("dx::ConfigFile", "Negace DIN")},
-    {reg::kDinNegation[1], "input-negation", "reg36", Shape::Byte, DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 36")},
-    {reg::kDinNegation[2], "input-negation", "reg39", Shape::Byte, DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 39")},
-    {reg::kDinNegation[3], "input-negation", "reg42", Shape::Byte, DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 42")},
-    {reg::kDoutNegation[0], "output-negation", "DOUT", Shape::Bits, DX_TR_NOOP("dx::ConfigFile", "Negace DOUT")},
-    {reg::kDoutNegation[1], "output-negation", "reg37", Shape::Byte, DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 37")},
-    {reg::kDoutNegation[2], "output-negation", "reg40", Shape::Byte, DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 40")},
-    {reg::kDoutNegation[3], "output-negation", "reg43", Shape::Byte, DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 43")},
-    {reg::kDoutInitialState[0], "power-on-state", "DOUT", Shape::Bits, DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT")},
+    {reg::Protocol, "communication", "protocol", Shape::Protocol,
+     DX_TR_NOOP("dx::ConfigFile", "Komunikační protokol")},
+    {reg::kDinNegation[0], "input-negation", "DIN", Shape::Bits,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN")},
+    {reg::kDinNegation[1], "input-negation", "reg36", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 36")},
+    {reg::kDinNegation[2], "input-negation", "reg39", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 39")},
+    {reg::kDinNegation[3], "input-negation", "reg42", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 42")},
+    {reg::kDoutNegation[0], "output-negation", "DOUT", Shape::Bits,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT")},
+    {reg::kDoutNegation[1], "output-negation", "reg37", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 37")},
+    {reg::kDoutNegation[2], "output-negation", "reg40", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 40")},
+    {reg::kDoutNegation[3], "output-negation", "reg43", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 43")},
+    {reg::kDoutInitialState[0], "power-on-state", "DOUT", Shape::Bits,
+     DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT")},
     {reg::kDoutInitialState[1], "power-on-state", "reg35", Shape::Byte,
      DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT, registr 35")},
     {reg::kDoutInitialState[2], "power-on-state", "reg38", Shape::Byte,
      DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT, registr 38")},
     {reg::kDoutInitialState[3], "power-on-state", "reg41", Shape::Byte,
      DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT, registr 41")},
-    {reg::ValidityPeriod, "validity", "period", Shape::Validity, DX_TR_NOOP("dx::ConfigFile", "Doba platnosti DOUT")},
+    {reg::ValidityPeriod, "validity", "period", Shape::Validity,
+     DX_TR_NOOP("dx::ConfigFile", "Doba platnosti DOUT")},
 };
 
 constexpr const char* kParityWords[] = {"even", "odd", "none"};
@@ -251,7 +264,8 @@ class Reader {
         }
     }
     void Bad(const Entry& e, const std::string& key, const std::string& why) {
-        Fail(At(e.line, key) + Fill(Tr("dx::ConfigFile", "hodnota %1 %2"), {Quoted(e.value), why}), e.line, key);
+        Fail(At(e.line, key) + Fill(Tr("dx::ConfigFile", "hodnota %1 %2"), {Quoted(e.value), why}),
+             e.line, key);
     }
 
     bool failed() const { return failed_; }
@@ -303,8 +317,9 @@ std::optional<uint8_t> ReadPlace(Reader& reader, const RegisterPlace& p) {
                 if (kSpeedTable[i] == static_cast<int32_t>(*v)) return static_cast<uint8_t>(i);
         }
         reader.Bad(*e, key,
-                   Tr("dx::ConfigFile", "není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, "
-                                         "57600, 115200)."));
+                   Tr("dx::ConfigFile",
+                      "není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, "
+                      "57600, 115200)."));
         return std::nullopt;
     case Shape::Parity:
         for (size_t i = 0; i < std::size(kParityWords); ++i)
@@ -373,7 +388,9 @@ std::string FormatConfigFile(const ConfigFile& f) {
 ConfigFileParse ParseConfigFile(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (const size_t bad = FirstBadUtf8Line(bytes))
-        return Refused(Fill(Tr("dx::ConfigFile", "Řádek %1: soubor není v kódování UTF-8."), {std::to_string(bad)}), bad);
+        return Refused(Fill(Tr("dx::ConfigFile", "Řádek %1: soubor není v kódování UTF-8."),
+                            {std::to_string(bad)}),
+                       bad);
 
     std::map<std::string, Entry> entries; // "section.key" in lower case
     std::string section;
@@ -394,20 +411,28 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
         any = true;
         if (text.front() == '[') {
             if (text.back() != ']' || text.size() < 3)
-                return Refused(Fill(Tr("dx::ConfigFile", "Řádek %1: neúplný název oddílu."), {std::to_string(line)}), line);
+                return Refused(Fill(Tr("dx::ConfigFile", "Řádek %1: neúplný název oddílu."),
+                                    {std::to_string(line)}),
+                               line);
             section = Lower(Trim(std::string_view(text).substr(1, text.size() - 2)));
         } else {
             const size_t eq = text.find('=');
             if (eq == std::string::npos || eq == 0)
-                return Refused(Fill(Tr("dx::ConfigFile", "Řádek %1: řádek není ve tvaru klíč = hodnota."), {std::to_string(line)}),
-                               line);
+                return Refused(
+                    Fill(Tr("dx::ConfigFile", "Řádek %1: řádek není ve tvaru klíč = hodnota."),
+                         {std::to_string(line)}),
+                    line);
             const std::string name = Trim(std::string_view(text).substr(0, eq));
             const std::string key = section + "." + name;
             if (section.empty())
-                return Refused(At(line, name) + Tr("dx::ConfigFile", "klíč stojí mimo oddíl."), line, name);
+                return Refused(At(line, name) + Tr("dx::ConfigFile", "klíč stojí mimo oddíl."),
+                               line, name);
             const std::string lower = Lower(key);
             if (const auto it = entries.find(lower); it != entries.end())
-                return Refused(At(line, key) + Fill(Tr("dx::ConfigFile", "klíč je v souboru podruhé (poprvé na řádku %1)."), {std::to_string(it->second.line)}),
+                return Refused(At(line, key) +
+                                   Fill(Tr("dx::ConfigFile",
+                                           "klíč je v souboru podruhé (poprvé na řádku %1)."),
+                                        {std::to_string(it->second.line)}),
                                line, key);
             entries[lower] = Entry{Trim(std::string_view(text).substr(eq + 1)), line, key};
         }
@@ -420,14 +445,17 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
     Entry* version = reader.Take("format.version");
     if (!version) return reader.error();
     if (version->value != std::to_string(kConfigFileFormat))
-        return Refused(At(version->line, "format.version") +
-                           Fill(Tr("dx::ConfigFile", "verze formátu %1 není známá (program zná verzi %2)."), {Quoted(version->value), std::to_string(kConfigFileFormat)}),
-                       version->line, "format.version");
+        return Refused(
+            At(version->line, "format.version") +
+                Fill(Tr("dx::ConfigFile", "verze formátu %1 není známá (program zná verzi %2)."),
+                     {Quoted(version->value), std::to_string(kConfigFileFormat)}),
+            version->line, "format.version");
 
     ConfigFile file;
     Entry* model = reader.Take("module.model");
     if (!model) return reader.error();
-    if (!IsModel(model->value)) reader.Bad(*model, "module.model", Tr("dx::ConfigFile", "není DX-610 až DX-614."));
+    if (!IsModel(model->value))
+        reader.Bad(*model, "module.model", Tr("dx::ConfigFile", "není DX-610 až DX-614."));
     Entry* firmware = reader.Take("module.firmware");
     if (!firmware) return reader.error();
     if (!reader.failed() && !IsFirmware(firmware->value))
@@ -435,7 +463,8 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
     Entry* date = reader.Take("module.date");
     if (!date) return reader.error();
     if (!reader.failed() && !IsDate(date->value))
-        reader.Bad(*date, "module.date", Tr("dx::ConfigFile", "není datum ve tvaru 2026-12-17T10:02:03Z."));
+        reader.Bad(*date, "module.date",
+                   Tr("dx::ConfigFile", "není datum ve tvaru 2026-12-17T10:02:03Z."));
     Entry* note = reader.Take("module.note");
     if (!note) return reader.error();
     if (reader.failed()) return reader.error();
@@ -454,7 +483,9 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
     if (file.config.Protocol == 1 && FirmwareNumberOf(file.firmware) < kModbusFirmware) {
         const Entry& e = entries.at("communication.protocol");
         return Refused(At(e.line, "communication.protocol") +
-                           Fill(Tr("dx::ConfigFile", "protokol Modbus nemá firmware %1 (má ho až firmware 3.00)."), {file.firmware}),
+                           Fill(Tr("dx::ConfigFile",
+                                   "protokol Modbus nemá firmware %1 (má ho až firmware 3.00)."),
+                                {file.firmware}),
                        e.line, "communication.protocol");
     }
 
@@ -467,9 +498,10 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
             unknownKey = e.key;
         }
     if (firstUnknown != 0)
-        return Refused(At(firstUnknown, unknownKey) +
-                           Tr("dx::ConfigFile", "neznámý klíč (soubor je možná z novější verze programu)."),
-                       firstUnknown, unknownKey);
+        return Refused(
+            At(firstUnknown, unknownKey) +
+                Tr("dx::ConfigFile", "neznámý klíč (soubor je možná z novější verze programu)."),
+            firstUnknown, unknownKey);
 
     ConfigFileParse ok;
     ok.file = std::move(file);
@@ -482,7 +514,8 @@ ConfigFileParse LoadConfigFile(const std::filesystem::path& path) {
         return Refused(Fill(Tr("dx::ConfigFile", "Soubor %1 neexistuje."), {path.string()}));
     const FileBytes read = ReadSmallFile(path);
     if (read.error)
-        return Refused(Fill(Tr("dx::ConfigFile", "Soubor %1 nelze přečíst: %2."), {path.string(), read.error.message()}));
+        return Refused(Fill(Tr("dx::ConfigFile", "Soubor %1 nelze přečíst: %2."),
+                            {path.string(), read.error.message()}));
     return ParseConfigFile(read.bytes);
 }
 
@@ -513,7 +546,8 @@ ConfigFile ConfigFileOf(const TModuleConfig& config, const Identity& identity, s
 
 std::string SettingLabel(uint8_t reg) {
     const RegisterPlace* p = PlaceOf(reg);
-    return p ? std::string(Tr("dx::ConfigFile", p->label)) : Fill(Tr("dx::ConfigFile", "Registr %1"), {std::to_string(reg)});
+    return p ? std::string(Tr("dx::ConfigFile", p->label))
+             : Fill(Tr("dx::ConfigFile", "Registr %1"), {std::to_string(reg)});
 }
 
 std::string ValueText(uint8_t reg, uint8_t v) {
@@ -585,7 +619,8 @@ std::vector<std::string> WriteReportLines(const WriteReport& report) {
             line += Tr("dx::ConfigFile", "zapsáno a ověřeno");
             break;
         case WriteState::Mismatch:
-            line += Tr("dx::ConfigFile", "chyba zápisu dat, modul vrací ") + ValueText(r.reg, r.readBack);
+            line += Tr("dx::ConfigFile", "chyba zápisu dat, modul vrací ") +
+                    ValueText(r.reg, r.readBack);
             break;
         case WriteState::Failed:
             line += Tr("dx::ConfigFile", "chyba: ") + r.outcome.text;
@@ -603,9 +638,14 @@ std::vector<std::string> CompatibilityWarnings(const ConfigFile& file, const Ide
                                                bool withCommunication) {
     std::vector<std::string> warnings;
     if (file.model != module.model)
-        warnings.push_back(Fill(Tr("dx::ConfigFile", "Soubor je z modulu %1, připojen je modul %2."), {file.model, module.model}));
+        warnings.push_back(
+            Fill(Tr("dx::ConfigFile", "Soubor je z modulu %1, připojen je modul %2."),
+                 {file.model, module.model}));
     if (withCommunication && file.config.Protocol == 1 && module.firmware < kModbusFirmware)
-        warnings.push_back(Fill(Tr("dx::ConfigFile", "Firmware modulu %1 nemá protokol Modbus (má ho až firmware 3.00); modul zápis protokolu odmítne."), {module.version}));
+        warnings.push_back(
+            Fill(Tr("dx::ConfigFile", "Firmware modulu %1 nemá protokol Modbus (má ho až firmware "
+                                      "3.00); modul zápis protokolu odmítne."),
+                 {module.version}));
     return warnings;
 }
 

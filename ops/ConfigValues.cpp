@@ -46,16 +46,22 @@ uint8_t FirstOfGroup(const TModuleConfig& config, Setting s) {
 } // namespace
 
 const std::array<SettingInfo, 8> kSettings{{
-    {Setting::Address, "address", "address", DX_TR_NOOP("dx::ops", "Adresa modulu"), ConfigGroup::Communication},
-    {Setting::Speed, "speed", "speed", DX_TR_NOOP("dx::ops", "Komunikační rychlost"), ConfigGroup::Communication},
-    {Setting::Protocol, "protocol", "protocol", DX_TR_NOOP("dx::ops", "Komunikační protokol"), ConfigGroup::Communication},
-    {Setting::Parity, "parity", "parity", DX_TR_NOOP("dx::ops", "Parita"), ConfigGroup::Communication},
+    {Setting::Address, "address", "address", DX_TR_NOOP("dx::ops", "Adresa modulu"),
+     ConfigGroup::Communication},
+    {Setting::Speed, "speed", "speed", DX_TR_NOOP("dx::ops", "Komunikační rychlost"),
+     ConfigGroup::Communication},
+    {Setting::Protocol, "protocol", "protocol", DX_TR_NOOP("dx::ops", "Komunikační protokol"),
+     ConfigGroup::Communication},
+    {Setting::Parity, "parity", "parity", DX_TR_NOOP("dx::ops", "Parita"),
+     ConfigGroup::Communication},
     {Setting::DinNegation, "din-negation", "din_negation", DX_TR_NOOP("dx::ops", "Negace DIN"),
      ConfigGroup::InputNegation},
-    {Setting::PowerOn, "power-on", "power_on", DX_TR_NOOP("dx::ops", "Počáteční stav DOUT"), ConfigGroup::PowerOnState},
+    {Setting::PowerOn, "power-on", "power_on", DX_TR_NOOP("dx::ops", "Počáteční stav DOUT"),
+     ConfigGroup::PowerOnState},
     {Setting::DoutNegation, "dout-negation", "dout_negation", DX_TR_NOOP("dx::ops", "Negace DOUT"),
      ConfigGroup::OutputNegation},
-    {Setting::Validity, "validity", "validity", DX_TR_NOOP("dx::ops", "Doba platnosti DOUT"), ConfigGroup::Validity},
+    {Setting::Validity, "validity", "validity", DX_TR_NOOP("dx::ops", "Doba platnosti DOUT"),
+     ConfigGroup::Validity},
 }};
 
 const SettingInfo& InfoOf(Setting setting) {
@@ -133,7 +139,8 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
     case Setting::DoutNegation:
     case Setting::PowerOn: {
         const auto bits = ParseBits(text);
-        if (!bits) return Refused(s, text, Tr("dx::ops", "nejsou čtyři znaky 0 nebo 1 (například 0101)"));
+        if (!bits)
+            return Refused(s, text, Tr("dx::ops", "nejsou čtyři znaky 0 nebo 1 (například 0101)"));
         uint8_t& reg = FirstOfGroup(config, s);
         reg = static_cast<uint8_t>((reg & ~kLowNibble) | *bits);
         return {};
@@ -177,7 +184,9 @@ std::string SettingText(const TModuleConfig& config, Setting s) {
 }
 
 std::string SettingDisplay(const TModuleConfig& config, Setting s) {
-    const auto unknown = [](unsigned v) { return Tr("dx::ops", "neznámá hodnota ") + std::to_string(v); };
+    const auto unknown = [](unsigned v) {
+        return Tr("dx::ops", "neznámá hodnota ") + std::to_string(v);
+    };
     switch (s) {
     case Setting::Speed:
         return config.SpeedCode < kSpeedTable.size()

@@ -33,7 +33,8 @@ class RefusalCategory : public std::error_category {
         case FileRefusal::ForeignLink:
             return DX_TR_NOOP("dx::AtomicFile", "je to odkaz na soubor jiného uživatele");
         case FileRefusal::LinkInSharedFolder:
-            return DX_TR_NOOP("dx::AtomicFile", "je to odkaz ve složce, do které smějí zapisovat i jiní uživatelé");
+            return DX_TR_NOOP("dx::AtomicFile",
+                              "je to odkaz ve složce, do které smějí zapisovat i jiní uživatelé");
         case FileRefusal::ReadOnlyFile:
             return DX_TR_NOOP("dx::AtomicFile", "soubor je určen jen pro čtení");
         }

@@ -26,7 +26,10 @@ Language OfName(std::string_view locale) {
 
 Language LanguageOfLocale(const char* language, const char* lcAll, const char* lcMessages,
                           const char* lang) {
-    const char* locale = Set(lcAll) ? lcAll : Set(lcMessages) ? lcMessages : Set(lang) ? lang : nullptr;
+    const char* locale = Set(lcAll)        ? lcAll
+                         : Set(lcMessages) ? lcMessages
+                         : Set(lang)       ? lang
+                                           : nullptr;
     if (!locale) return Language::Czech;
     const std::string_view name = LanguagePart(locale);
     if (name == "C" || name == "POSIX") return Language::Czech;

@@ -69,8 +69,11 @@ QString WithSuffix(const QString& path) {
 } // namespace
 
 QString ChooseConfigFile(QWidget* owner, bool forSaving) {
-    QFileDialog dialog(owner, forSaving ? QCoreApplication::translate("dx::ConfigFileForms", "Uložit konfiguraci modulu do souboru")
-                                        : QCoreApplication::translate("dx::ConfigFileForms", "Nahrát konfiguraci ze souboru"));
+    QFileDialog dialog(
+        owner, forSaving ? QCoreApplication::translate("dx::ConfigFileForms",
+                                                       "Uložit konfiguraci modulu do souboru")
+                         : QCoreApplication::translate("dx::ConfigFileForms",
+                                                       "Nahrát konfiguraci ze souboru"));
     dialog.setObjectName("FileDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(kConfigFileFilter);
@@ -162,7 +165,8 @@ void TFormUlozKonfiguraci::SaveTo(const QString& chosen) {
     const QString path = WithSuffix(chosen);
     const ops::ConfigFile file = ops::ConfigFileOf(read_, identity_, S(note_->text()));
     if (const std::error_code ec = ops::SaveConfigFile(S(path), file))
-        ShowStatus(tr(" Soubor %1 nelze zapsat: %2").arg(QFileInfo(path).fileName(), Q(ec.message())));
+        ShowStatus(
+            tr(" Soubor %1 nelze zapsat: %2").arg(QFileInfo(path).fileName(), Q(ec.message())));
     else
         ShowStatus(tr(" Konfigurace uložena do souboru %1.").arg(QFileInfo(path).fileName()));
 }
@@ -194,13 +198,14 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     layout->addWidget(warnings_);
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName("TableCompare");
-    table_->setHorizontalHeaderLabels({tr("Nastavení"), tr("V modulu"), tr("V souboru"), tr("Změna")});
+    table_->setHorizontalHeaderLabels(
+        {tr("Nastavení"), tr("V modulu"), tr("V souboru"), tr("Změna")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(table_, 1);
-    communication_ =
-        new QCheckBox(tr("Zapsat i komunikační nastavení (adresa, rychlost, parita, protokol)"), this);
+    communication_ = new QCheckBox(
+        tr("Zapsat i komunikační nastavení (adresa, rychlost, parita, protokol)"), this);
     communication_->setObjectName("CheckCommunication");
     communication_->setChecked(false);
     layout->addWidget(communication_);
@@ -359,8 +364,7 @@ void TFormNahrajKonfiguraci::Finished() {
             size_t changed = 0;
             for (const ops::SettingRow& r : rows_)
                 changed += r.differs() ? 1 : 0;
-            ShowStatus(Translated(kReadDoneText) +
-                       tr(" Rozdílná nastavení: %1.").arg(changed));
+            ShowStatus(Translated(kReadDoneText) + tr(" Rozdílná nastavení: %1.").arg(changed));
         }
         return;
     }
@@ -403,7 +407,8 @@ void TFormNahrajKonfiguraci::AfterWrite() {
     ask.setObjectName("RestartQuestion");
     ask.setDefaultButton(QMessageBox::No);
     if (ask.exec() != QMessageBox::Yes) {
-        ShowStatus(Translated(kWriteDoneText) + tr(" Nové komunikační nastavení platí po restartu."));
+        ShowStatus(Translated(kWriteDoneText) +
+                   tr(" Nové komunikační nastavení platí po restartu."));
         return;
     }
     const ops::Outcome restarted = ops::Restart(ops::LinkOfData(*data_));

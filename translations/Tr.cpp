@@ -22,8 +22,8 @@ const char* Tr(const char* context, const char* czech) {
     const TrEntry* end = table.entries + table.count;
     const TrEntry* at = std::lower_bound(
         table.entries, end, 0, [&](const TrEntry& e, int) { return Less(e, context, czech); });
-    if (at != end && std::strcmp(at->context, context) == 0 && std::strcmp(at->source, czech) == 0 &&
-        *at->translation)
+    if (at != end && std::strcmp(at->context, context) == 0 &&
+        std::strcmp(at->source, czech) == 0 && *at->translation)
         return at->translation;
     return czech;
 }

@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
             finished = type.isEmpty();
             translation = xml.readElementText();
             if (finished && !translation.isEmpty())
-                entries.push_back({context.toStdString(), source.toStdString(),
-                                   translation.toStdString()});
+                entries.push_back(
+                    {context.toStdString(), source.toStdString(), translation.toStdString()});
         }
     }
     if (xml.hasError()) {
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
            std::to_string(entries.size()) + "};\n}\n\n} // namespace dx\n";
     QFile result(QString::fromLocal8Bit(argv[2]));
     if (!result.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        result.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size())) {
+        result.write(out.data(), static_cast<qint64>(out.size())) !=
+            static_cast<qint64>(out.size())) {
         std::fprintf(stderr, "ts2cpp: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,5 +1,5 @@
-#include "Language.h"
 #include "GuidePdf.h"
+#include "Language.h"
 
 #include "PdfFinish.h"
 

@@ -123,9 +123,8 @@ void TakeConfigFileLoad(dx::TForm1& main, Album& album) {
     QElapsedTimer waited;
     waited.start();
     // " Rozdílná nastavení: %1." in the windows' language.
-    const QString compared = dx::TFormNahrajKonfiguraci::tr(" Rozdílná nastavení: %1.")
-                                 .section(':', 0, 0)
-                                 .trimmed();
+    const QString compared =
+        dx::TFormNahrajKonfiguraci::tr(" Rozdílná nastavení: %1.").section(':', 0, 0).trimmed();
     while (!form.StatusText().contains(compared) && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (form.Busy() || !form.StatusText().contains(compared))

@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() != 3) {
-            std::fprintf(stderr, "usage: dxguide [--lang en] <guide.md> <picture folder> <output.pdf>\n"
-                                 "       dxguide --pictures <folder>\n");
+            std::fprintf(stderr,
+                         "usage: dxguide [--lang en] <guide.md> <picture folder> <output.pdf>\n"
+                         "       dxguide --pictures <folder>\n");
             return 2;
         }
         dxguide::RenderSnapshots(args[1]);

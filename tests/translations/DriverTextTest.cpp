@@ -53,26 +53,36 @@ TEST(EnglishDriverText, ThePortTextsKeepPortDeviceHoldersAndGroup) {
         return dxports::AccessAdvice(a);
     };
     const Case cases[] = {
-        {31, {7, "/dev/ttyUSB0", "", false, ""},
+        {31,
+         {7, "/dev/ttyUSB0", "", false, ""},
          "port COM7 (/dev/ttyUSB0) does not exist; connect the converter or choose another port "
          "number"},
-        {32, {7, "/dev/ttyUSB0", "minicom (PID 812)", false, ""},
+        {32,
+         {7, "/dev/ttyUSB0", "minicom (PID 812)", false, ""},
          "port COM7 (/dev/ttyUSB0) is used by another program: minicom (PID 812); end it"},
-        {32, {7, "/dev/ttyUSB0", "", true, ""},
+        {32,
+         {7, "/dev/ttyUSB0", "", true, ""},
          "port COM7 (/dev/ttyUSB0) is already used by this program (another connection)"},
-        {32, {3, "/dev/ttyS2", "", false, ""},
+        {32,
+         {3, "/dev/ttyS2", "", false, ""},
          "port COM3 (/dev/ttyS2) is used by another program; end it and try again"},
-        {33, {7, "/dev/ttyUSB0", "", false, access(true, false)},
+        {33,
+         {7, "/dev/ttyUSB0", "", false, access(true, false)},
          "you have no access to port COM7 (/dev/ttyUSB0); join group dialout and log in again"},
-        {33, {7, "/dev/ttyUSB0", "", false, access(true, true)},
+        {33,
+         {7, "/dev/ttyUSB0", "", false, access(true, true)},
          "you have no access to port COM7 (/dev/ttyUSB0); group dialout takes effect only after "
          "logging in again"},
-        {33, {7, "/dev/ttyUSB0", "", false, access(false, false)},
+        {33,
+         {7, "/dev/ttyUSB0", "", false, access(false, false)},
          "you have no access to port COM7 (/dev/ttyUSB0); an administrator must add a udev rule "
          "(see README)"},
-        {34, {9, "/dev/null", "", false, ""}, "the device of port COM9 (/dev/null) is not a serial port"},
+        {34,
+         {9, "/dev/null", "", false, ""},
+         "the device of port COM9 (/dev/null) is not a serial port"},
         {36, {9, "/dev/ttyACM0", "", false, ""}, "port COM9 (/dev/ttyACM0) cannot be opened"},
-        {39, {12, "", "", false, ""},
+        {39,
+         {12, "", "", false, ""},
          "port COM12 belongs to a virtual module that has ended; start it again or choose another "
          "port"},
     };

@@ -17,7 +17,8 @@ struct Run {
 };
 
 // Runs a program through the shell with the environment given before it.
-Run RunProgram(const std::string& environment, const std::string& program, const std::string& args) {
+Run RunProgram(const std::string& environment, const std::string& program,
+               const std::string& args) {
     const std::string command = "env " + environment + " " + program + " " + args + " 2>&1";
     Run run;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -39,7 +40,8 @@ class Dx61xEnglish : public ::testing::Test {
   protected:
     // No settings file and no ports folder of the user's; the locale as each case says.
     std::string Env(const std::string& locale) const {
-        return "XDG_CONFIG_HOME=" + dir.path().string() + " LANGUAGE= LC_ALL= LC_MESSAGES= " + locale;
+        return "XDG_CONFIG_HOME=" + dir.path().string() +
+               " LANGUAGE= LC_ALL= LC_MESSAGES= " + locale;
     }
     dxtest::TempDir dir;
 };
@@ -47,7 +49,8 @@ class Dx61xEnglish : public ::testing::Test {
 TEST_F(Dx61xEnglish, HelpFollowsTheLocaleAndLang) {
     const Run english = RunProgram(Env("LANG=en_US.UTF-8"), DX61X_PROGRAM, "--help");
     EXPECT_EQ(english.exitCode, 0);
-    EXPECT_NE(english.output.find("Usage: dx61x [CONNECTION]"), std::string::npos) << english.output;
+    EXPECT_NE(english.output.find("Usage: dx61x [CONNECTION]"), std::string::npos)
+        << english.output;
     EXPECT_NE(english.output.find("--lang cs|en"), std::string::npos);
     EXPECT_FALSE(HasCzechLetters(english.output)) << english.output;
 

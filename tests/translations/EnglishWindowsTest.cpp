@@ -118,7 +118,8 @@ void ExpectNothingCut(QWidget& window) {
                       combo->view()->sizeHintForColumn(0) + 1)
                 << where.toStdString() << ": list item cut: " << combo->itemText(i).toStdString();
         EXPECT_GE(combo->width(), combo->minimumSizeHint().width() - 1)
-            << where.toStdString() << ": list too narrow for " << combo->currentText().toStdString();
+            << where.toStdString() << ": list too narrow for "
+            << combo->currentText().toStdString();
     }
 }
 
@@ -126,8 +127,9 @@ void ExpectEnglish(QWidget& window) {
     QCoreApplication::processEvents();
     for (const QString& text : TextsOf(window)) {
         const QString czech = CzechIn(text);
-        EXPECT_TRUE(czech.isEmpty()) << window.objectName().toStdString() << ": \"" << czech.toStdString()
-                                     << "\" in \"" << text.toStdString() << "\"";
+        EXPECT_TRUE(czech.isEmpty())
+            << window.objectName().toStdString() << ": \"" << czech.toStdString() << "\" in \""
+            << text.toStdString() << "\"";
     }
     ExpectNothingCut(window);
 }
