@@ -35,7 +35,9 @@ TEST(EnglishDriverText, EveryCodeOfTheDriversAndTheModuleHasItsEnglish) {
     }
     // And no English text for a code the drivers do not have.
     for (uint32_t code = 0; code < 100; ++code)
-        if (dx::FindEnglishCodeText(code)) EXPECT_NE(dxdrv::TextOfCode(code), nullptr) << code;
+        if (dx::FindEnglishCodeText(code)) {
+            EXPECT_NE(dxdrv::TextOfCode(code), nullptr) << code;
+        }
 }
 
 TEST(EnglishDriverText, ThePortTextsKeepPortDeviceHoldersAndGroup) {

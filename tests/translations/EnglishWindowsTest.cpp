@@ -3,6 +3,7 @@
 // talk to one, and walked through the accessibility tree. No Czech word may be left,
 // and no text may be cut.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
