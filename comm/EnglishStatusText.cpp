@@ -128,7 +128,11 @@ std::optional<std::string> EnglishPortText(uint32_t code, const std::string& cze
     for (const PortFailureForm& f : forms) {
         if (f.code != code) continue;
         auto parts = Match(f.czech, czech);
-        if (!parts) continue;
+        // "%p" names a port ("COM7", "COM7 (/dev/ttyUSB0)"); the table's text of the code
+        // says "port COM" without a number and is translated by the code alone.
+        if (!parts || (*parts)[0].size() < 4 || (*parts)[0].compare(0, 3, "COM") != 0 ||
+            (*parts)[0][3] < '0' || (*parts)[0][3] > '9')
+            continue;
         if (code == 33 && parts->size() > 1) (*parts)[1] = EnglishAdvice((*parts)[1]);
         return Filled(f.english, *parts);
     }

@@ -70,7 +70,7 @@ TFormNastavAdr::TFormNastavAdr(QWidget* owner)
     comboParity_ = new QComboBox(this);
     comboParity_->setObjectName("ComboParity");
     for (const char* parity : kParityNames)
-        comboParity_->addItem(QString::fromUtf8(parity));
+        comboParity_->addItem(Translated(parity));
     form->addRow(labelParity_, comboParity_);
     Content()->addLayout(form);
 

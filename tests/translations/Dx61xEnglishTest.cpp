@@ -11,16 +11,16 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     std::string output; // standard output and standard error
 };
 
 // Runs a program through the shell with the environment given before it.
-Run RunProgram(const std::string& environment, const std::string& program,
+ProgramRun RunProgram(const std::string& environment, const std::string& program,
                const std::string& args) {
     const std::string command = "env " + environment + " " + program + " " + args + " 2>&1";
-    Run run;
+    ProgramRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> chunk;
@@ -47,14 +47,14 @@ class Dx61xEnglish : public ::testing::Test {
 };
 
 TEST_F(Dx61xEnglish, HelpFollowsTheLocaleAndLang) {
-    const Run english = RunProgram(Env("LANG=en_US.UTF-8"), DX61X_PROGRAM, "--help");
+    const ProgramRun english = RunProgram(Env("LANG=en_US.UTF-8"), DX61X_PROGRAM, "--help");
     EXPECT_EQ(english.exitCode, 0);
     EXPECT_NE(english.output.find("Usage: dx61x [CONNECTION]"), std::string::npos)
         << english.output;
     EXPECT_NE(english.output.find("--lang cs|en"), std::string::npos);
     EXPECT_FALSE(HasCzechLetters(english.output)) << english.output;
 
-    const Run czech = RunProgram(Env("LANG=C.UTF-8"), DX61X_PROGRAM, "--help");
+    const ProgramRun czech = RunProgram(Env("LANG=C.UTF-8"), DX61X_PROGRAM, "--help");
     EXPECT_NE(czech.output.find("Použití: dx61x [PŘIPOJENÍ]"), std::string::npos) << czech.output;
     EXPECT_EQ(RunProgram(Env("LANG=en_US.UTF-8"), DX61X_PROGRAM, "--lang cs --help").output,
               czech.output);
@@ -63,7 +63,7 @@ TEST_F(Dx61xEnglish, HelpFollowsTheLocaleAndLang) {
 }
 
 TEST_F(Dx61xEnglish, AWrongLanguageIsRefused) {
-    const Run run = RunProgram(Env("LANG=en_US.UTF-8"), DX61X_PROGRAM, "--lang de identify");
+    const ProgramRun run = RunProgram(Env("LANG=en_US.UTF-8"), DX61X_PROGRAM, "--lang de identify");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("--lang: language „de“ is neither cs nor en"), std::string::npos)
         << run.output;
@@ -72,7 +72,7 @@ TEST_F(Dx61xEnglish, AWrongLanguageIsRefused) {
 // A failure of the real serial driver: its Czech text becomes English by its code, with
 // the port number kept; under the C locale the same failure stays Czech.
 TEST_F(Dx61xEnglish, ADriverFailureIsEnglish) {
-    const Run english = RunProgram(Env("LANG=en_GB.UTF-8"), DX61X_PROGRAM, "--com 200 identify");
+    const ProgramRun english = RunProgram(Env("LANG=en_GB.UTF-8"), DX61X_PROGRAM, "--com 200 identify");
     EXPECT_EQ(english.exitCode, 1);
     EXPECT_NE(english.output.find("Connection initialization error - "), std::string::npos)
         << english.output;
@@ -81,17 +81,17 @@ TEST_F(Dx61xEnglish, ADriverFailureIsEnglish) {
     EXPECT_NE(english.output.find("(code 30)"), std::string::npos) << english.output;
     EXPECT_FALSE(HasCzechLetters(english.output)) << english.output;
 
-    const Run czech = RunProgram(Env("LANG=C"), DX61X_PROGRAM, "--com 200 identify");
+    const ProgramRun czech = RunProgram(Env("LANG=C"), DX61X_PROGRAM, "--com 200 identify");
     EXPECT_EQ(czech.exitCode, 1);
     EXPECT_NE(czech.output.find("číslu portu COM nepřísluší žádné zařízení"), std::string::npos)
         << czech.output;
 }
 
 TEST_F(Dx61xEnglish, TheVirtualModuleTakesLang) {
-    const Run help = RunProgram(Env("LANG=C"), DX61X_SIM_PROGRAM, "--help");
+    const ProgramRun help = RunProgram(Env("LANG=C"), DX61X_SIM_PROGRAM, "--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--lang cs|en"), std::string::npos) << help.output;
-    const Run wrong = RunProgram(Env("LANG=C"), DX61X_SIM_PROGRAM, "--lang de --no-console");
+    const ProgramRun wrong = RunProgram(Env("LANG=C"), DX61X_SIM_PROGRAM, "--lang de --no-console");
     EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
     EXPECT_NE(wrong.output.find("--lang takes cs or en"), std::string::npos) << wrong.output;
 }

@@ -3,7 +3,6 @@
 // talk to one, and walked through the accessibility tree. No Czech word may be left,
 // and no text may be cut.
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,14 +111,11 @@ void ExpectNothingCut(QWidget& window) {
         if (group->isVisible())
             EXPECT_LE(WidestLine(group->fontMetrics(), group->title()), group->width() - 12)
                 << where.toStdString() << ": group title cut: " << group->title().toStdString();
+    // A list is as wide as its widest item wants (AdjustToContentsOnFirstShow).
     for (const QComboBox* combo : window.findChildren<QComboBox*>()) {
         if (!combo->isVisible()) continue;
-        for (int i = 0; i < combo->count(); ++i)
-            EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)),
-                      combo->view()->sizeHintForColumn(0) + 1)
-                << where.toStdString() << ": list item cut: " << combo->itemText(i).toStdString();
-        EXPECT_GE(combo->width(), combo->minimumSizeHint().width() - 1)
-            << where.toStdString() << ": list too narrow for "
+        EXPECT_GE(combo->width(), combo->sizeHint().width() - 1)
+            << where.toStdString() << ": list too narrow for its widest item, showing "
             << combo->currentText().toStdString();
     }
 }
