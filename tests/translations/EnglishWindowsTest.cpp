@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "About.h"
+#include "HelpDocument.h"
 #include "Hlavni.h"
 #include "Language.h"
 #include "NastavAdr.h"
@@ -255,6 +258,20 @@ TEST_F(EnglishWindows, StatusTextsWithoutAConnection) {
     QTest::qWait(50);
     EXPECT_EQ(address.StatusText(), " The connection to the module is not initialized.");
     ExpectEnglish(address);
+}
+
+// "Help" opens the English guide in English, and only that one.
+TEST_F(EnglishWindows, HelpFindsTheEnglishGuide) {
+    EXPECT_STREQ(HelpDocumentName(), "W_dx610_Help.pdf");
+    const QString folder = QString::fromStdString(dir.path().string());
+    QFile czech(folder + "/W_dx610_Napoveda.pdf");
+    ASSERT_TRUE(czech.open(QIODevice::WriteOnly));
+    czech.close();
+    EXPECT_TRUE(FindHelpDocument(folder, {}).isEmpty());
+    QFile english(folder + "/W_dx610_Help.pdf");
+    ASSERT_TRUE(english.open(QIODevice::WriteOnly));
+    english.close();
+    EXPECT_EQ(FindHelpDocument(folder, {}), QFileInfo(english).absoluteFilePath());
 }
 
 } // namespace
