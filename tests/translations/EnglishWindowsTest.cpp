@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "About.h"
+#include "ConfigFileForms.h"
 #include "HelpDocument.h"
 #include "Hlavni.h"
 #include "Language.h"
@@ -31,8 +32,10 @@
 #include "OkamDOUT.h"
 #include "Pripojeni.h"
 #include "RestartModulu.h"
+#include "ScanDialog.h"
 #include "StatReg.h"
 #include "TempDir.h"
+#include "TrafficLogWindow.h"
 #include "Translations.h"
 #include "VirtualBus.h"
 
@@ -258,6 +261,26 @@ TEST_F(EnglishWindows, StatusTextsWithoutAConnection) {
     QTest::qWait(50);
     EXPECT_EQ(address.StatusText(), " The connection to the module is not initialized.");
     ExpectEnglish(address);
+}
+
+// The newer windows: the scan, the traffic log after real traffic, saving and loading
+// configuration files.
+TEST_F(EnglishWindows, ToolWindowsWhileConnected) {
+    TrafficLogWindow log;
+    log.show();
+    TFormPripojeni connection;
+    Connect(connection);
+    ScanDialog scan(connection);
+    scan.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scan));
+    ExpectEnglish(scan);
+    scan.close();
+    TFormUlozKonfiguraci save;
+    Walk(save);
+    TFormNahrajKonfiguraci load;
+    Walk(load);
+    QTest::qWait(600);
+    ExpectEnglish(log);
 }
 
 // "Help" opens the English guide in English, and only that one.
