@@ -107,7 +107,7 @@ QPixmap DrawModulePicture(int width, int height) {
 
 TFormOProgramu::TFormOProgramu(QWidget* owner) : QDialog(owner) {
     setObjectName("FormOProgramu");
-    setWindowTitle(" O programu");
+    setWindowTitle(tr(" O programu"));
 
     // The picture on a white panel at the left.
     auto* panel = new QWidget(this);
@@ -130,7 +130,7 @@ TFormOProgramu::TFormOProgramu(QWidget* owner) : QDialog(owner) {
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.6);
     Label1->setFont(nameFont);
 
-    LabelVersion = new QLabel("Verze  ", this);
+    LabelVersion = new QLabel(tr("Verze  "), this);
     LabelVersion->setObjectName("LabelVersion");
     Label3 = new QLabel("Ravelin spol. s r. o.", this);
     Label3->setObjectName("Label3");
@@ -146,7 +146,7 @@ TFormOProgramu::TFormOProgramu(QWidget* owner) : QDialog(owner) {
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label5->setPalette(blue);
 
-    Button1 = new QPushButton("Ok", this);
+    Button1 = new QPushButton(tr("Ok"), this);
     Button1->setObjectName("Button1");
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TFormOProgramu::Button1Click);

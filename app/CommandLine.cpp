@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "Language.h"
 #include "ProgramVersion.h"
 #include "SettingsLocationText.h"
 
@@ -94,6 +95,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.action = CommandLine::Action::Version;
             return line;
         }
+        if (a == "--lang" || a.starts_with("--lang=")) {
+            const bool joined = a.size() > 6;
+            if (!joined && i + 1 >= args.size()) return refuse("--lang needs a value");
+            const std::string value = joined ? std::string(a.substr(7)) : args[++i];
+            if (!ParseLanguageName(value))
+                return refuse("--lang takes cs or en, not '" + value + "'");
+            continue;
+        }
         if (IsConfigFileName(a) && line.configFile.empty()) {
             line.configFile = args[i];
             continue;
@@ -119,14 +128,17 @@ std::string ProgramHelpText() {
 Configure and service DX-610 to DX-614 digital I/O modules: open a connection to a
 module (serial port with QLink-2 or Modbus RTU, LAN or USB converter, interface card),
 identify it, read, edit and write its configuration, and watch and drive its inputs,
-outputs, counters and status register. The window is in Czech. Without hardware, the
-virtual module dx61x-sim stands for a module.
+outputs, counters and status register. Without hardware, the virtual module
+dx61x-sim stands for a module.
 
 With FILE.dxcfg, a module configuration file (as opening it from the desktop does), the
 window opens at "Nahrát konfiguraci ze souboru do modulu…" for that file.
 
-  -h, --help     show this text and stop
-      --version  show the version and stop
+      --lang cs|en  the language of the windows: Czech or English; without it the
+                    locale chooses (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): Czech for
+                    cs and sk and for the C locale or none, English for any other
+  -h, --help        show this text and stop
+      --version     show the version and stop
 
 Qt's own options are taken too, for example -platform NAME, -style NAME, -reverse,
 -qwindowgeometry GEOMETRY and -display DISPLAY.
@@ -138,6 +150,9 @@ Files:
   ~/.config/w_dx610/ports/COMn
                         a link that makes COM port number n stand for a device
   W_dx610_Napoveda.pdf  the user guide, opened by "Nápověda" from the working folder
+  W_dx610_Help.pdf      the English user guide, opened by "Help" in English
+  w_dx610_en.qm         the English translation: translations/ beside the program,
+                        or <prefix>/share/qt6/translations when installed
 
 Exit status:
   0  the window was closed

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "Language.h"
 #include "ProgramFolder.h"
 
 namespace dx {
@@ -70,14 +71,22 @@ void Tell(QWidget* parent, const QString& text, const char* name) {
     box.exec();
 }
 
+QString Translated(const char* text) {
+    return QCoreApplication::translate("dx::HelpDocument", text);
+}
+
 } // namespace
+
+const char* HelpDocumentName() {
+    return InEnglish() ? kHelpDocumentNameEnglish : kHelpDocumentName;
+}
 
 QString FindHelpDocument(const QString& workingFolder, const std::filesystem::path& programFolder) {
     QStringList folders{workingFolder};
     if (const auto guides = InstalledDocumentFolder(programFolder); !guides.empty())
         folders << Q(guides);
     for (const QString& folder : folders) {
-        const QFileInfo document(QDir(folder), kHelpDocumentName);
+        const QFileInfo document(QDir(folder), HelpDocumentName());
         if (document.isFile()) return document.absoluteFilePath();
     }
     return {};
@@ -98,11 +107,11 @@ void OpenHelpDocument(QWidget* parent) {
     // entry starts it) finds it there; from a terminal, the installed guide serves.
     const QString document = FindHelpDocument(QDir::currentPath(), ProgramFolder());
     if (document.isEmpty()) {
-        Tell(parent, kHelpMissingText, "HelpMissingBox");
+        Tell(parent, Translated(kHelpMissingText), "HelpMissingBox");
         return;
     }
     if (PdfViewerAvailable() && QDesktopServices::openUrl(QUrl::fromLocalFile(document))) return;
-    Tell(parent, QString::fromUtf8(kNoPdfViewerText) + QDir::toNativeSeparators(document),
+    Tell(parent, Translated(kNoPdfViewerText) + QDir::toNativeSeparators(document),
          "NoPdfViewerBox");
 }
 

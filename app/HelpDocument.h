@@ -2,6 +2,7 @@
 // working folder and then in the guide folder of an installed program.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
@@ -11,12 +12,18 @@ class QWidget;
 namespace dx {
 
 inline constexpr const char* kHelpDocumentName = "W_dx610_Napoveda.pdf";
-inline constexpr const char* kHelpMissingText = "Nenalezen soubor W_dx610_Napoveda.pdf";
+// The English edition, which "Help" opens when the program speaks English.
+inline constexpr const char* kHelpDocumentNameEnglish = "W_dx610_Help.pdf";
+// The guide in the program's language.
+const char* HelpDocumentName();
+inline constexpr const char* kHelpMissingText =
+    QT_TRANSLATE_NOOP("dx::HelpDocument", "Nenalezen soubor W_dx610_Napoveda.pdf");
 // Said, with the document's path after it, when no program can show the document.
-inline constexpr const char* kNoPdfViewerText =
+inline constexpr const char* kNoPdfViewerText = QT_TRANSLATE_NOOP(
+    "dx::HelpDocument",
     "Nápovědu nelze zobrazit: v počítači není žádný program, který by otevřel dokument "
     "PDF.\nNainstalujte prohlížeč PDF (například balík evince, okular nebo qpdfview) a "
-    "zvolte Nápověda znovu.\n\nNápověda je v souboru\n";
+    "zvolte Nápověda znovu.\n\nNápověda je v souboru\n");
 
 // The document in the working folder, else in the guide folder of an installed program
 // (<prefix>/share/w_dx610 for a program in <prefix>/lib/w_dx610); empty when neither

@@ -31,9 +31,12 @@
 namespace dx {
 namespace {
 
-constexpr const char* kApplicationTitle = "DX-610 - nastavení modulu";
-constexpr const char* kCaption = " DX-610, 611, 612, 613, 614  -  nastavení modulu";
-constexpr const char* kNoRecordText = " Nelze vytvořit datové struktury programu";
+constexpr const char* kApplicationTitle =
+    QT_TRANSLATE_NOOP("dx::TForm1", "DX-610 - nastavení modulu");
+constexpr const char* kCaption =
+    QT_TRANSLATE_NOOP("dx::TForm1", " DX-610, 611, 612, 613, 614  -  nastavení modulu");
+constexpr const char* kNoRecordText =
+    QT_TRANSLATE_NOOP("dx::TForm1", " Nelze vytvořit datové struktury programu");
 
 // Least panel widths from left to right: module, address, speed, program messages. A
 // panel grows to its text, so that no module name, version or speed is ever cut.
@@ -41,7 +44,7 @@ const std::vector<int> kPanelWidths = {140, 80, 120, 50};
 enum Panel { PanelModule = 0, PanelAddress = 1, PanelSpeed = 2, PanelMessage = 3 };
 
 template <typename Handler>
-QAction* Command(QWidget* menuOrBar, const char* text, const char* name, TForm1* form,
+QAction* Command(QWidget* menuOrBar, const QString& text, const char* name, TForm1* form,
                  Handler handler) {
     auto* action = new QAction(text, menuOrBar);
     action->setObjectName(name);
@@ -55,22 +58,22 @@ QAction* Command(QWidget* menuOrBar, const char* text, const char* name, TForm1*
 void SetApplicationTitle() {
     // The application name, not the display name: Qt would append a display name to
     // every window title, and the captions are to be shown as they are.
-    QCoreApplication::setApplicationName(kApplicationTitle);
+    QCoreApplication::setApplicationName(TForm1::tr(kApplicationTitle));
 }
 
 TForm1::TForm1(QWidget* owner) : TForm1(owner, TForm1Setup{}) {}
 
 TForm1::TForm1(QWidget* owner, TForm1Setup setup) : QMainWindow(owner), setup_(std::move(setup)) {
     setObjectName("Form1");
-    setWindowTitle(kCaption);
+    setWindowTitle(tr(kCaption));
     resize(560, 160);
     BuildMenu();
     BuildDiagnosticsMenu();
     statusBar_ = new TStatusBar(kPanelWidths, this, TStatusBar::Fit::GrowToText);
     setStatusBar(statusBar_);
-    statusBar_->SetPanelText(PanelModule, " Modul");
-    statusBar_->SetPanelText(PanelAddress, " Adresa");
-    statusBar_->SetPanelText(PanelSpeed, " Rychlost");
+    statusBar_->SetPanelText(PanelModule, tr(" Modul"));
+    statusBar_->SetPanelText(PanelAddress, tr(" Adresa"));
+    statusBar_->SetPanelText(PanelSpeed, tr(" Rychlost"));
     FormCreate();
 }
 
@@ -82,36 +85,36 @@ void TForm1::BuildMenu() {
     // In the window, never in a desktop's global menu: there "&Konec" would not be a
     // command of the bar and "Nápověda" would not stand at its right end.
     bar->setNativeMenuBar(false);
-    Command(bar, "&Připojení", "Pipojen1", this, &TForm1::Pipojen1Click);
+    Command(bar, tr("&Připojení"), "Pipojen1", this, &TForm1::Pipojen1Click);
 
-    QMenu* settings = bar->addMenu("&Nastavení");
+    QMenu* settings = bar->addMenu(tr("&Nastavení"));
     settings->setObjectName("Nastaven1");
-    Command(settings, "Adresa, rychlost", "NastavAdresaRychlost1", this,
+    Command(settings, tr("Adresa, rychlost"), "NastavAdresaRychlost1", this,
             &TForm1::NastavAdresaRychlost1Click);
-    Command(settings, "Digitální vstupy", "NastavDIN1", this, &TForm1::NastavDIN1Click);
-    Command(settings, "Digitální výstupy", "NastavDOUT1", this, &TForm1::NastavDOUT1Click);
-    Command(settings, "Restart modulu", "RestartModulu1", this, &TForm1::RestartModulu1Click);
-    Command(settings, "Uložit konfiguraci modulu do souboru…", "UlozKonfiguraci1", this,
+    Command(settings, tr("Digitální vstupy"), "NastavDIN1", this, &TForm1::NastavDIN1Click);
+    Command(settings, tr("Digitální výstupy"), "NastavDOUT1", this, &TForm1::NastavDOUT1Click);
+    Command(settings, tr("Restart modulu"), "RestartModulu1", this, &TForm1::RestartModulu1Click);
+    Command(settings, tr("Uložit konfiguraci modulu do souboru…"), "UlozKonfiguraci1", this,
             &TForm1::UlozKonfiguraci1Click);
-    Command(settings, "Nahrát konfiguraci ze souboru do modulu…", "NahrajKonfiguraci1", this,
+    Command(settings, tr("Nahrát konfiguraci ze souboru do modulu…"), "NahrajKonfiguraci1", this,
             &TForm1::NahrajKonfiguraci1Click);
 
-    QMenu* live = bar->addMenu("&Okamžité hodnoty");
+    QMenu* live = bar->addMenu(tr("&Okamžité hodnoty"));
     live->setObjectName("Okamithodnoty1");
-    Command(live, "Digitální vstupy", "OkamDIN1", this, &TForm1::OkamDIN1Click);
-    Command(live, "Digitální výstupy", "OkamDOUT1", this, &TForm1::OkamDOUT1Click);
-    Command(live, "Čítače", "OkamCNT", this, &TForm1::OkamCNTClick);
-    Command(live, "Status registr", "StatusRegistr1", this, &TForm1::StatusRegistr1Click);
+    Command(live, tr("Digitální vstupy"), "OkamDIN1", this, &TForm1::OkamDIN1Click);
+    Command(live, tr("Digitální výstupy"), "OkamDOUT1", this, &TForm1::OkamDOUT1Click);
+    Command(live, tr("Čítače"), "OkamCNT", this, &TForm1::OkamCNTClick);
+    Command(live, tr("Status registr"), "StatusRegistr1", this, &TForm1::StatusRegistr1Click);
 
-    Command(bar, "&Konec", "Konec2", this, &TForm1::Konec2Click);
+    Command(bar, tr("&Konec"), "Konec2", this, &TForm1::Konec2Click);
 
     // A menu of the bar like the others, so that its access key, the arrow keys and
     // assistive technology reach it; it stays the last one, at the bar's right end.
-    QMenu* help = bar->addMenu("Nápo&věda");
+    QMenu* help = bar->addMenu(tr("Nápo&věda"));
     help->setObjectName("Npovda1");
     help->menuAction()->setObjectName("Npovda1Menu");
-    Command(help, "O programu", "Oprogramu1", this, &TForm1::Oprogramu1Click);
-    Command(help, "Nápověda", "Npovda2", this, &TForm1::Npovda2Click);
+    Command(help, tr("O programu"), "Oprogramu1", this, &TForm1::Oprogramu1Click);
+    Command(help, tr("Nápověda"), "Npovda2", this, &TForm1::Npovda2Click);
     KeepAtRightEnd(bar, help->menuAction());
 }
 
@@ -119,9 +122,9 @@ void TForm1::BuildMenu() {
 // menus, else last in the bar, beside the corner where "Nápověda" then stands.
 void TForm1::BuildDiagnosticsMenu() {
     QMenuBar* bar = menuBar();
-    auto* diagnostics = new QMenu("&Diagnostika", bar);
+    auto* diagnostics = new QMenu(tr("&Diagnostika"), bar);
     diagnostics->setObjectName("Diagnostika1");
-    Command(diagnostics, "Záznam komunikace", "ZaznamKomunikace1", this,
+    Command(diagnostics, tr("Záznam komunikace"), "ZaznamKomunikace1", this,
             &TForm1::ZaznamKomunikaceClick);
     QAction* help = nullptr;
     for (QAction* action : bar->actions())
@@ -139,7 +142,7 @@ void TForm1::FormCreate() {
         data_.reset();
     }
     if (!data_) {
-        statusBar_->SetPanelText(PanelMessage, kNoRecordText);
+        statusBar_->SetPanelText(PanelMessage, tr(kNoRecordText));
         return;
     }
     SetDefaults(data_.get());
@@ -161,7 +164,7 @@ void TForm1::FormClose() {
     UnloadDriver();
     data_.reset();
     // Told once the line is closed; the program ends after the message either way.
-    if (!saved.ok()) QMessageBox::warning(this, kApplicationTitle, Q(SaveFailureText(saved)));
+    if (!saved.ok()) QMessageBox::warning(this, tr(kApplicationTitle), Q(SaveFailureText(saved)));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -181,9 +184,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::ShowConnectionPanels() {
-    statusBar_->SetPanelText(PanelModule, " Modul  " + Q(data_->ModuleName));
-    statusBar_->SetPanelText(PanelAddress, " Adresa  " + QString::number(data_->Address));
-    statusBar_->SetPanelText(PanelSpeed, " Rychlost  " + QString::number(data_->Speed) + "Bd");
+    statusBar_->SetPanelText(PanelModule, tr(" Modul  ") + Q(data_->ModuleName));
+    statusBar_->SetPanelText(PanelAddress, tr(" Adresa  ") + QString::number(data_->Address));
+    statusBar_->SetPanelText(PanelSpeed, tr(" Rychlost  ") + QString::number(data_->Speed) + "Bd");
 }
 
 // Each command runs its dialog on the record; without a record it does nothing.

@@ -1,15 +1,18 @@
 #include "SaveFailure.h"
 
-#include "SystemErrorText.h"
+#include "SystemErrorTr.h"
+
+#include "Tr.h"
 
 namespace dx {
 std::string FileErrorReason(const std::error_code& error) {
-    return SystemErrorText(error);
+    return SystemErrorTr(error);
 }
 
 std::string SaveFailureText(const SaveResult& result) {
-    return "Nastavení programu nelze uložit do souboru\n" + result.file.string() +
-           "\n\nDůvod: " + FileErrorReason(result.error) + ".";
+    return Fill(
+        Tr("dx::SaveFailure", "Nastavení programu nelze uložit do souboru\n%1\n\nDůvod: %2."),
+        {result.file.string(), FileErrorReason(result.error)});
 }
 
 } // namespace dx

@@ -5,14 +5,16 @@
 #include "CommandLine.h"
 #include "DesktopIdentity.h"
 #include "Hlavni.h"
-#include "QtCzech.h"
+#include "Language.h"
+#include "Translations.h"
 
 int main(int argc, char** argv) {
+    dx::SetProgramLanguage(dx::ChooseLanguage(std::vector<std::string>(argv + 1, argv + argc)));
     if (const auto exitCode = dx::AnswerCommandLine(argc, argv)) return *exitCode;
     const std::string configFile =
         dx::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)).configFile;
     QApplication app(argc, argv);
-    dx::InstallQtCzech(app);
+    dx::InstallTranslations(app, dx::ProgramLanguage());
     dx::SetApplicationTitle();
     dx::SetDesktopIdentity();
     dx::TForm1 form;

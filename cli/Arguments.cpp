@@ -14,10 +14,12 @@
 #include "HelpText.h"
 #include "IniDocument.h"
 #include "InterfaceKind.h"
+#include "Language.h"
 #include "LineSettings.h"
 #include "ProgramFolder.h"
 #include "ProgramVersion.h"
 #include "SafeText.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
@@ -131,14 +133,14 @@ std::chrono::milliseconds TakeWatch(const std::string& text, int byDefault) {
     if (text.empty()) return std::chrono::milliseconds(byDefault);
     const auto ms = NumberIn(text, kMinWatchMs, kMaxWatchMs);
     if (!ms)
-        Refuse("--watch: interval " + Quoted(text) + " není počet ms od " +
-               std::to_string(kMinWatchMs) + " do " + std::to_string(kMaxWatchMs));
+        Refuse(Fill(Tr("dx61x", "--watch: interval %1 není počet ms od %2 do %3"),
+                    {Quoted(text), std::to_string(kMinWatchMs), std::to_string(kMaxWatchMs)}));
     return std::chrono::milliseconds(*ms);
 }
 
 uint8_t TakeByte(const std::string& name, const std::string& text) {
     const auto value = ops::ParseByte(text);
-    if (!value) Refuse("raw: " + name + " " + Quoted(text) + " není číslo 0 až 255");
+    if (!value) Refuse(Fill(Tr("dx61x", "raw: %1 %2 není číslo 0 až 255"), {name, Quoted(text)}));
     return *value;
 }
 
@@ -225,7 +227,7 @@ std::string CommandName(const Invocation& inv) {
 
 Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"dx61x", "dx61x"};
-    app.formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return kHelpText; });
+    app.formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return HelpText(); });
     app.set_version_flag("--version", VersionText("dx61x"));
     app.require_subcommand(1);
     app.fallthrough();
@@ -242,6 +244,8 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     CLI::Option* oPciu = app.add_option("--pciu", pciu);
     CLI::Option* oTimeout = app.add_option("--timeout", timeout);
     CLI::Option* oSettings = app.add_option("--settings", settings);
+    std::string language; // taken before parsing (ChooseLanguage); checked here
+    CLI::Option* oLang = app.add_option("--lang", language);
     app.add_flag("--modbus", inv.connection.modbus);
     app.add_flag("--usb", inv.connection.usb);
     app.add_flag("--pci", inv.connection.pci);
@@ -296,10 +300,10 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        out << kHelpText;
+        out << HelpText();
         return kExitDone;
     } catch (const CLI::CallForAllHelp&) {
-        out << kHelpText;
+        out << HelpText();
         return kExitDone;
     } catch (const CLI::CallForVersion&) {
         out << VersionText("dx61x");
@@ -329,6 +333,8 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     c.settings = Given(oSettings, settings);
 
     try {
+        if (oLang->count() > 0 && !ParseLanguageName(language))
+            Refuse(Fill(Tr("dx61x", "--lang: jazyk %1 není cs ani en"), {Quoted(language)}));
         if (*identify) {
             inv.command = Command::Identify;
         } else if (*configSave || *configDiff || *configLoad) {
@@ -357,16 +363,21 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         } else if (*outputs) {
             inv.command = Command::Outputs;
             // The module has no way to read its outputs back: a state must be given.
-            if (oBits->count() == 0) Refuse("outputs: chybí stav výstupů BITY (například 0101)");
+            if (oBits->count() == 0)
+                Refuse(Tr("dx61x", "outputs: chybí stav výstupů BITY (například 0101)"));
             const auto value = ops::ParseBits(bits);
             if (!value)
-                Refuse("outputs: " + Quoted(bits) +
-                       " nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)");
+                Refuse(Fill(
+                    Tr("dx61x",
+                       "outputs: %1 nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)"),
+                    {Quoted(bits)}));
             inv.outputs = *value;
         } else if (*counter) {
             inv.command = Command::Counter;
             const auto n = NumberIn(counterNumber, 0, kCounterCount - 1);
-            if (!n) Refuse("counter: číslo čítače " + Quoted(counterNumber) + " není 0 až 3");
+            if (!n)
+                Refuse(Fill(Tr("dx61x", "counter: číslo čítače %1 není 0 až 3"),
+                            {Quoted(counterNumber)}));
             inv.counter = static_cast<unsigned>(*n);
             static const std::pair<const char*, CounterAction> kActions[] = {
                 {"start", CounterAction::Start},
@@ -377,22 +388,25 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             for (const auto& [name, a] : kActions)
                 if (action == name) inv.action = a, known = true;
             if (!known)
-                Refuse("counter: akce " + Quoted(action) + " není start, stop, clear ani preset");
+                Refuse(Fill(Tr("dx61x", "counter: akce %1 není start, stop, clear ani preset"),
+                            {Quoted(action)}));
             if (inv.action == CounterAction::Preset) {
-                if (oPreset->count() == 0) Refuse("counter preset: chybí HODNOTA");
+                if (oPreset->count() == 0) Refuse(Tr("dx61x", "counter preset: chybí HODNOTA"));
                 const auto v = NumberIn(presetText, 0, 0xFFFFFFFF);
                 if (!v)
-                    Refuse("counter preset: hodnota " + Quoted(presetText) +
-                           " není číslo 0 až 4294967295");
+                    Refuse(
+                        Fill(Tr("dx61x", "counter preset: hodnota %1 není číslo 0 až 4294967295"),
+                             {Quoted(presetText)}));
                 inv.preset = static_cast<uint32_t>(*v);
             } else if (oPreset->count() > 0) {
-                Refuse("counter " + action + ": nadbytečný argument " + Quoted(presetText));
+                Refuse(Fill(Tr("dx61x", "counter %1: nadbytečný argument %2"),
+                            {action, Quoted(presetText)}));
             }
         } else if (*status) {
             inv.command = Command::Status;
             if (oStatusAction->count() > 0) {
                 if (statusAction != "clear")
-                    Refuse("status: " + Quoted(statusAction) + " není clear");
+                    Refuse(Fill(Tr("dx61x", "status: %1 není clear"), {Quoted(statusAction)}));
                 inv.command = Command::StatusClear;
             }
         } else if (*restart) {
@@ -404,10 +418,16 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             if (std::string why = CheckServeArguments(inv.serve); !why.empty()) Refuse(why);
         } else if (*raw) {
             inv.command = Command::Raw;
-            static const char* const kNames[] = {"PŘÍKAZ", "OBJEKT", "D0", "D1", "D2", "D3", "D4"};
-            if (rawWords.size() < 2) Refuse("raw: chybí PŘÍKAZ a OBJEKT");
+            static const char* const kNames[] = {DX_TR_NOOP("dx61x", "PŘÍKAZ"),
+                                                 DX_TR_NOOP("dx61x", "OBJEKT"),
+                                                 "D0",
+                                                 "D1",
+                                                 "D2",
+                                                 "D3",
+                                                 "D4"};
+            if (rawWords.size() < 2) Refuse(Tr("dx61x", "raw: chybí PŘÍKAZ a OBJEKT"));
             for (size_t i = 0; i < rawWords.size(); ++i)
-                inv.raw[i] = TakeByte(kNames[i], rawWords[i]);
+                inv.raw[i] = TakeByte(Tr("dx61x", kNames[i]), rawWords[i]);
         }
         // The connection options are checked before anything is opened too.
         ops::ConnectionSpec spec;
@@ -465,7 +485,8 @@ unsigned KindOptionCount(const ConnectionOptions& o) {
 
 std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& spec) {
     if (KindOptionCount(o) > 1)
-        return "volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují";
+        return Tr("dx61x",
+                  "volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují");
 
     TData data;
     SetDefaults(&data);
@@ -506,30 +527,31 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         if (const size_t colon = ip.find(':'); colon != std::string::npos) {
             const std::string port = ip.substr(colon + 1);
             const auto p = NumberIn(port, 1, 65535);
-            if (!p) return "--lan: UDP port " + Quoted(port) + " není 1 až 65535";
+            if (!p) return Fill(Tr("dx61x", "--lan: UDP port %1 není 1 až 65535"), {Quoted(port)});
             spec.udpPort = static_cast<int32_t>(*p);
             ip.resize(colon);
         }
         in_addr parsed{};
         if (::inet_pton(AF_INET, ip.c_str(), &parsed) != 1)
-            return "--lan: " + Quoted(ip) + " není adresa IPv4";
+            return Fill(Tr("dx61x", "--lan: %1 není adresa IPv4"), {Quoted(ip)});
         spec.ipAddress = ip;
     }
     if (o.com) {
         const auto n = NumberIn(*o.com, 1, kMaxComPort);
-        if (!n) return "--com: číslo portu " + Quoted(*o.com) + " není 1 až 255";
+        if (!n) return Fill(Tr("dx61x", "--com: číslo portu %1 není 1 až 255"), {Quoted(*o.com)});
         spec.kind = ikSerial;
         spec.comPort = static_cast<uint16_t>(*n);
     }
     if (o.device) {
         std::error_code ec;
         if (!std::filesystem::exists(*o.device, ec))
-            return "--device: zařízení " + Quoted(*o.device) + " neexistuje";
+            return Fill(Tr("dx61x", "--device: zařízení %1 neexistuje"), {Quoted(*o.device)});
         const auto n = ComPortOfDevice(*o.device);
         if (!n)
-            return "--device: zařízení " + Quoted(*o.device) +
-                   " nemá číslo COM; propojte ho odkazem COM<n> ve složce " +
-                   dxports::PortsFolder().string();
+            return Fill(
+                Tr("dx61x",
+                   "--device: zařízení %1 nemá číslo COM; propojte ho odkazem COM<n> ve složce %2"),
+                {Quoted(*o.device), dxports::PortsFolder().string()});
         spec.kind = ikSerial;
         spec.comPort = static_cast<uint16_t>(*n);
     }
@@ -555,20 +577,24 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         std::string text = *o.pciu;
         if (text.rfind("EUART", 0) == 0) text = text.substr(5);
         const auto n = NumberIn(text, 1, 4);
-        if (!n) return "--pciu: řadič " + Quoted(*o.pciu) + " není EUART1 až EUART4 (1 až 4)";
+        if (!n)
+            return Fill(Tr("dx61x", "--pciu: řadič %1 není EUART1 až EUART4 (1 až 4)"),
+                        {Quoted(*o.pciu)});
         spec.kind = ikPciCardU;
         spec.euartIndex = static_cast<int32_t>(*n - 1);
     }
     if (o.modbus) {
         if (spec.kind != ikSerial && spec.kind != ikSerialModbus)
-            return "--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)";
+            return Tr("dx61x",
+                      "--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)");
         spec.kind = ikSerialModbus;
     } else if (o.com || o.device) {
         spec.kind = ikSerial;
     }
     if (o.address) {
         const auto a = ops::ParseByte(*o.address);
-        if (!a) return "--address: adresa " + Quoted(*o.address) + " není 0 až 255";
+        if (!a)
+            return Fill(Tr("dx61x", "--address: adresa %1 není 0 až 255"), {Quoted(*o.address)});
         spec.address = *a;
     }
     if (o.speed) {
@@ -587,7 +613,7 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
     }
     if (o.timeout) {
         const auto ms = NumberIn(*o.timeout, 1, 65535);
-        if (!ms) return "--timeout: " + Quoted(*o.timeout) + " není 1 až 65535 ms";
+        if (!ms) return Fill(Tr("dx61x", "--timeout: %1 není 1 až 65535 ms"), {Quoted(*o.timeout)});
         spec.timeoutMs = static_cast<uint32_t>(*ms);
     }
     return {};

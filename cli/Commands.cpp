@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "CommandCodes.h"
+#include "Language.h"
 #include "LineSettings.h"
 #include "LineText.h"
 #include "ModuleStatus.h"
@@ -17,20 +18,21 @@
 #include "Output.h"
 #include "SafeText.h"
 #include "Signals.h"
+#include "Tr.h"
 #include "Trace.h"
 
 namespace dx::cli {
 namespace {
 
 // Texts the program's dialogs show, without their leading blank.
-constexpr const char* kInitFailedPrefix = "Chyba inicializace připojení - ";
-constexpr const char* kWriteDoneText = "Konfigurace zapsána.";
-constexpr const char* kVerifyFailedText = "Chyba zápisu dat.";
-constexpr const char* kOutputsWrittenText = "Data zapsána";
-constexpr const char* kRestartedText = "Modul restartován.";
-constexpr const char* kConnectedPrefix = "Připojen modul   ";
+constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
+constexpr const char* kWriteDoneText = DX_TR_NOOP("dx61x", "Konfigurace zapsána.");
+constexpr const char* kVerifyFailedText = DX_TR_NOOP("dx61x", "Chyba zápisu dat.");
+constexpr const char* kOutputsWrittenText = DX_TR_NOOP("dx61x", "Data zapsána");
+constexpr const char* kRestartedText = DX_TR_NOOP("dx61x", "Modul restartován.");
+constexpr const char* kConnectedPrefix = DX_TR_NOOP("dx61x", "Připojen modul   ");
 constexpr const char* kRestartNeededText =
-    "Nové komunikační parametry platí po restartu modulu (dx61x restart).";
+    DX_TR_NOOP("dx61x", "Nové komunikační parametry platí po restartu modulu (dx61x restart).");
 
 // Sleeps the interval in short steps, so that Ctrl+C ends a watch at once. A reader of
 // standard output that has gone (dx61x ... --watch | head -n 3) ends it as SIGPIPE
@@ -152,7 +154,7 @@ json ConfigJson(const TModuleConfig& config) {
 std::string ConfigText(const TModuleConfig& config) {
     std::string text;
     for (const ops::SettingInfo& s : ops::kSettings) {
-        std::string label = s.label;
+        std::string label = Tr("dx::ops", s.label);
         // Pad by characters, not bytes: the labels hold Czech letters.
         size_t chars = 0;
         for (const unsigned char c : label)
@@ -180,7 +182,8 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
         if (id.firmware < kModbusFirmware) {
             return output.Failure(
                 {module_status::BadValue,
-                 "modul " + id.name + " nezná protokol Modbus (až od verze 3.00)"});
+                 Fill(Tr("dx61x", "modul %1 nezná protokol Modbus (až od verze 3.00)"),
+                      {id.name})});
         }
     }
 
@@ -212,10 +215,10 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
         for (const ops::RegisterResult& one : reports.back().registers) {
             registers.push_back(RegisterRowJson(one));
             if (one.state == ops::WriteState::NotWritten) continue;
-            lines +=
-                "Registr " + std::to_string(one.reg) + ": zapsáno " + std::to_string(one.wanted);
+            lines += Fill(Tr("dx61x", "Registr %1: zapsáno %2"),
+                          {std::to_string(one.reg), std::to_string(one.wanted)});
             if (one.state != ops::WriteState::Failed)
-                lines += ", přečteno " + std::to_string(one.readBack);
+                lines += Tr("dx61x", ", přečteno ") + std::to_string(one.readBack);
             lines += "\n";
         }
         problem = reports.back().firstProblem();
@@ -241,8 +244,8 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
                                std::to_string(problem->readBack) + "; " + doneText() + ")",
                            {{"error", {{"register", problem->reg}}}, {"registers", registers}});
     }
-    std::string text = lines + kWriteDoneText;
-    if (communication) text += std::string("\n") + kRestartNeededText;
+    std::string text = lines + Tr("dx61x", kWriteDoneText);
+    if (communication) text += std::string("\n") + Tr("dx61x", kRestartNeededText);
     output.Result({{"registers", registers}, {"restart_needed", communication}}, text);
     return kExitDone;
 }
@@ -301,7 +304,7 @@ std::string CountersText(const CounterState& c, bool oneLine) {
     for (unsigned n = 0; n < kCounterCount; ++n) {
         if (n) text += oneLine ? "  " : "\n";
         text += "CNT" + std::to_string(n) + " " + std::to_string(c.values[n]) +
-                ((c.running >> n) & 1u ? " běží" : " stojí");
+                ((c.running >> n) & 1u ? Tr("dx61x", " běží") : Tr("dx61x", " stojí"));
     }
     return text;
 }
@@ -347,23 +350,23 @@ int Counter(const Invocation& inv, const ops::Link& link, Output& output) {
     case CounterAction::Start:
         change = ops::StartCounter(link, n);
         o = change->outcome;
-        text += " spuštěn";
+        text += Tr("dx61x", " spuštěn");
         action = "start";
         break;
     case CounterAction::Stop:
         change = ops::StopCounter(link, n);
         o = change->outcome;
-        text += " zastaven";
+        text += Tr("dx61x", " zastaven");
         action = "stop";
         break;
     case CounterAction::Clear:
         o = ops::ClearCounters(link, static_cast<uint8_t>(1u << n));
-        text += " vynulován";
+        text += Tr("dx61x", " vynulován");
         action = "clear";
         break;
     case CounterAction::Preset:
         o = ops::PresetCounter(link, n, inv.preset);
-        text += " přednastaven na " + std::to_string(inv.preset);
+        text += Tr("dx61x", " přednastaven na ") + std::to_string(inv.preset);
         action = "preset";
         break;
     }
@@ -388,7 +391,7 @@ int Status(const ops::Link& link, Output& output) {
     if (ops::Outcome o = ops::ReadStatusRegister(link, value); !o.ok()) return output.Failure(o);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", value);
-    std::string text = std::string("Status registr ") + hex;
+    std::string text = Tr("dx61x", "Status registr ") + std::string(hex);
     json named = json::object();
     json set = json::array();
     std::string names;
@@ -438,7 +441,7 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
                        {"model", id.model},
                        {"version", id.version},
                        {"firmware", id.firmware}},
-                      kConnectedPrefix + Printable(id.name));
+                      Tr("dx61x", kConnectedPrefix) + Printable(id.name));
         return kExitDone;
     }
     case Command::ConfigShow: {
@@ -459,7 +462,7 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
         if (ops::Outcome o = ops::WriteOutputs(link, inv.outputs); !o.ok())
             return output.Failure(o);
         output.Result({{"bits", ops::BitsText(inv.outputs)}, {"value", inv.outputs}},
-                      kOutputsWrittenText);
+                      Tr("dx61x", kOutputsWrittenText));
         return kExitDone;
     }
     case Command::Counters:
@@ -470,12 +473,12 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
         return Status(link, output);
     case Command::StatusClear: {
         if (ops::Outcome o = ops::ClearStatusRegister(link); !o.ok()) return output.Failure(o);
-        output.Result(json::object(), "Status registr vynulován.");
+        output.Result(json::object(), Tr("dx61x", "Status registr vynulován."));
         return kExitDone;
     }
     case Command::Restart: {
         if (ops::Outcome o = ops::Restart(link); !o.ok()) return output.Failure(o);
-        output.Result(json::object(), kRestartedText);
+        output.Result(json::object(), Tr("dx61x", kRestartedText));
         return kExitDone;
     }
     case Command::Raw:
@@ -554,6 +557,7 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
 }
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    SetProgramLanguage(ChooseLanguage(std::vector<std::string>(argv + 1, argv + argc)));
     bool asJson = false;
     for (int i = 1; i < argc; ++i)
         asJson = asJson || std::string_view(argv[i]) == "--json";

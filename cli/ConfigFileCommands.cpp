@@ -10,17 +10,18 @@
 #include "Arguments.h"
 #include "CommandCodes.h"
 #include "Commands.h"
-#include "SystemErrorText.h"
+#include "SystemErrorTr.h"
 #include "SafeText.h"
 #include "Signals.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
 
-constexpr const char* kWriteDoneText = "Konfigurace zapsána.";
-constexpr const char* kVerifyFailedText = "Chyba zápisu dat.";
+constexpr const char* kWriteDoneText = DX_TR_NOOP("dx61x", "Konfigurace zapsána.");
+constexpr const char* kVerifyFailedText = DX_TR_NOOP("dx61x", "Chyba zápisu dat.");
 constexpr const char* kRestartNeededText =
-    "Nové komunikační parametry platí po restartu modulu (dx61x restart).";
+    DX_TR_NOOP("dx61x", "Nové komunikační parametry platí po restartu modulu (dx61x restart).");
 
 bool GoOn(size_t, size_t) {
     return !StopAsked();
@@ -96,7 +97,7 @@ int Save(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
                                       : ops::SaveConfigFile(r.path, file);
     if (ec)
         return output.Fail(kExitModuleError, ErrorSource::File,
-                           "soubor " + r.path + " nelze zapsat: " + SystemErrorText(ec));
+                           "soubor " + r.path + " nelze zapsat: " + SystemErrorTr(ec));
     const json doc = {
         {"file", r.path}, {"model", file.model}, {"firmware", file.firmware}, {"date", file.date}};
     // The file itself went to standard output: the message goes to standard error.
@@ -124,7 +125,7 @@ int Diff(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     json warnings = json::array();
     for (const std::string& w : ops::CompatibilityWarnings(*r.file, id, true)) {
         warnings.push_back(w);
-        text += "Upozornění: " + w + "\n";
+        text += Tr("dx61x", "Upozornění: ") + w + "\n";
     }
     text += rows.empty() ? "Modul má konfiguraci ze souboru."
                          : "Rozdílná nastavení: " + std::to_string(rows.size()) + ".";

@@ -81,6 +81,8 @@ Další volby:
                                   -vv navíc bajty odeslané na linku a přijaté z ní
   --watch [INTERVAL]              (inputs, counters) řádek při každé změně až do Ctrl+C;
                                   INTERVAL v ms, bez něj 100 ms jako v okně programu
+  --lang cs|en                    jazyk výpisů: čeština nebo angličtina (bez volby podle
+                                  prostředí: LANGUAGE, LC_ALL, LC_MESSAGES, LANG)
   -h, --help                      tato nápověda
   --version                       verze
 
@@ -122,5 +124,8 @@ Příklady:
   dx61x --com 7 --modbus scan --speeds all --parities all --json
   dx61x --lan 127.0.0.1:47610 serve --modules 1-4
 )";
+
+// The help in the program's language.
+const char* HelpText();
 
 } // namespace dx::cli

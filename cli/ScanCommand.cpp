@@ -16,6 +16,7 @@
 #include "LineSettings.h"
 #include "Scan.h"
 #include "ScanTiming.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using std::chrono::milliseconds;
 
-constexpr const char* kInitFailedPrefix = "Chyba inicializace připojení - ";
+constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
 // Ctrl+C during a scan: what a shell reports for a program ended by SIGINT.
 constexpr int kExitInterrupted = 130;
 
@@ -82,7 +83,8 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     if (std::string why = address(a.from, 0, "--from", first); !why.empty()) return why;
     if (std::string why = address(a.to, 255, "--to", last); !why.empty()) return why;
     if (first > last)
-        return "--from " + std::to_string(first) + " je větší než --to " + std::to_string(last);
+        return Fill(Tr("dx61x", "--from %1 je větší než --to %2"),
+                    {std::to_string(first), std::to_string(last)});
     plan.first = static_cast<uint8_t>(first);
     plan.last = static_cast<uint8_t>(last);
 
@@ -110,7 +112,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
 
     plan.parityPositions.clear();
     if (!a.parities.empty() && !plan.modbus)
-        return "--parities: parita se zkouší jen s Modbus RTU (--modbus)";
+        return Tr("dx61x", "--parities: parita se zkouší jen s Modbus RTU (--modbus)");
     if (a.parities.empty()) {
         plan.parityPositions.push_back(spec.parity);
     } else if (a.parities == "all") {
@@ -166,13 +168,15 @@ std::string Duration(milliseconds span) {
 
 std::string PassName(int speed, int parity) {
     std::string name = SpeedText(speed);
-    if (parity >= 0) name += ", parita " + std::string(kParityNames[parity]);
+    if (parity >= 0) name += Tr("dx61x", ", parita ") + std::string(Tr("dx", kParityNames[parity]));
     return name;
 }
 
 std::string HitText(const ops::ScanHit& h) {
-    std::string text = "adresa " + std::to_string(h.address) + "  " + SpeedText(h.speedPosition);
-    if (h.parityPosition >= 0) text += "  parita " + std::string(kParityNames[h.parityPosition]);
+    std::string text =
+        Tr("dx61x", "adresa ") + std::to_string(h.address) + "  " + SpeedText(h.speedPosition);
+    if (h.parityPosition >= 0)
+        text += Tr("dx61x", "  parita ") + std::string(Tr("dx", kParityNames[h.parityPosition]));
     return text + "  " + h.name + "  v." + h.version;
 }
 
@@ -302,7 +306,7 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
     }
     listener.passDone = [&err, bar](int speed, int parity, size_t found) {
         if (bar) err << "\r\x1b[K";
-        err << PassName(speed, parity) << ": nalezeno modulů " << found << std::endl;
+        err << PassName(speed, parity) << Tr("dx61x", ": nalezeno modulů ") << found << std::endl;
     };
 
     const ops::ScanResult result = ops::ScanBus(spec, plan, listener, gStop);

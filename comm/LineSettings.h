@@ -2,6 +2,7 @@
 // communication-settings dialog share.
 #pragma once
 
+#include "TrMark.h"
 #include <array>
 #include <cstdint>
 
@@ -27,7 +28,8 @@ constexpr int PositionOfSpeed(int32_t speed) {
 }
 
 // The parity list, by position: what the module's parity register holds.
-inline constexpr std::array<const char*, 3> kParityNames{"sudá", "lichá", "žádná"};
+inline constexpr std::array<const char*, 3> kParityNames{
+    DX_TR_NOOP("dx", "sudá"), DX_TR_NOOP("dx", "lichá"), DX_TR_NOOP("dx", "žádná")};
 
 // Parity code for the driver's line set-up, from the parity list position
 // (0 "sudá", 1 "lichá", 2 "žádná"): 1 even, 2 odd, 0 none; even for anything else.

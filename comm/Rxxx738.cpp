@@ -2,7 +2,9 @@
 
 #include "Cp1250.h"
 #include "DriverApi.h"
+#include "EnglishStatusText.h"
 #include "InterfaceKinds.h"
+#include "Language.h"
 #include "LibraryLoader.h"
 #include "LineLabels.h"
 #include "WireCapture.h"
@@ -153,7 +155,8 @@ void StatusText(unsigned kind, uint32_t code, TWordBuffer& buffer) {
 std::string StatusMessage(unsigned kind, uint32_t code) {
     TWordBuffer buffer{};
     StatusText(kind, code, buffer);
-    return BufferToText(buffer);
+    std::string text = BufferToText(buffer);
+    return InEnglish() ? EnglishStatusText(code, text) : text;
 }
 
 std::string BufferToText(const TWordBuffer& buffer) {

@@ -36,7 +36,8 @@ void UnloadDriver();
 // driver's to tell; with no driver bound the buffer is left as it was.
 void StatusText(unsigned kind, uint32_t code, TWordBuffer& buffer);
 
-// The text of a status code as StatusText gives it into an empty buffer (UTF-8).
+// The text of a status code as StatusText gives it into an empty buffer (UTF-8); in
+// English (ProgramLanguage) the English text of the code instead.
 std::string StatusMessage(unsigned kind, uint32_t code);
 
 // The text held in a buffer (UTF-8): words 0 to 99, up to the first zero after word 0.

@@ -12,6 +12,7 @@
 #include "ModuleStatus.h"
 #include "Rxxx738.h"
 #include "StatusCodes.h"
+#include "Tr.h"
 
 namespace dx {
 namespace {
@@ -36,15 +37,22 @@ bool IsModbus(unsigned kind) {
 
 std::string ObjectWords(uint8_t command, uint8_t object) {
     const bool read = command == cmd::ReadObject;
-    if (object == obj::IoLines) return read ? "čtení vstupů" : "zápis výstupů";
+    if (object == obj::IoLines)
+        return read ? Tr("dx::TrafficLog", "čtení vstupů") : Tr("dx::TrafficLog", "zápis výstupů");
     if (object >= obj::Counter0 && object < obj::Counter0 + 4) {
-        const std::string counter = "čítače CNT" + Number(object - obj::Counter0);
-        return (read ? "čtení " : "předvolba ") + counter;
+        const std::string counter = Number(object - obj::Counter0);
+        return Fill(read ? Tr("dx::TrafficLog", "čtení čítače CNT%1")
+                         : Tr("dx::TrafficLog", "předvolba čítače CNT%1"),
+                    {counter});
     }
-    if (object == obj::CounterRun) return read ? "čtení běhu čítačů" : "spuštění/zastavení čítačů";
-    if (object == obj::CounterClear && !read) return "nulování čítačů";
-    if (object == obj::Restart && !read) return "restart modulu";
-    return (read ? "čtení objektu " : "zápis objektu ") + Number(object);
+    if (object == obj::CounterRun)
+        return read ? Tr("dx::TrafficLog", "čtení běhu čítačů")
+                    : Tr("dx::TrafficLog", "spuštění/zastavení čítačů");
+    if (object == obj::CounterClear && !read) return Tr("dx::TrafficLog", "nulování čítačů");
+    if (object == obj::Restart && !read) return Tr("dx::TrafficLog", "restart modulu");
+    return (read ? Tr("dx::TrafficLog", "čtení objektu ")
+                 : Tr("dx::TrafficLog", "zápis objektu ")) +
+           Number(object);
 }
 
 } // namespace
@@ -103,23 +111,24 @@ std::string DescribeRequest(const TTransaction& t) {
     case cmd::WriteObject:
         return ObjectWords(t.Command, t.Object);
     case cmd::ReadStatusRegister:
-        return "čtení status registru";
+        return Tr("dx::TrafficLog", "čtení status registru");
     case cmd::ClearStatusRegister:
-        return "nulování status registru";
+        return Tr("dx::TrafficLog", "nulování status registru");
     case cmd::ReadRegister:
-        return "čtení registru " + Number(t.D1);
+        return Tr("dx::TrafficLog", "čtení registru ") + Number(t.D1);
     case cmd::WriteRegister:
-        return "zápis registru " + Number(t.D1);
+        return Tr("dx::TrafficLog", "zápis registru ") + Number(t.D1);
     case cmd::Identify:
-        return "identifikace " + Number(t.Object);
+        return Tr("dx::TrafficLog", "identifikace ") + Number(t.Object);
     default:
-        return "příkaz " + Number(t.Command) + ", objekt " + Number(t.Object);
+        return Fill(Tr("dx::TrafficLog", "příkaz %1, objekt %2"),
+                    {Number(t.Command), Number(t.Object)});
     }
 }
 
 std::string KindShortName(unsigned kind) {
     const char* name = KindSettingsName(kind);
-    return name ? name : "rozhraní " + Number(kind);
+    return name ? name : Tr("dx::TrafficLog", "rozhraní ") + Number(kind);
 }
 
 std::string LineText(const TransactionRecord& r) {
@@ -192,23 +201,33 @@ std::string DataBytesText(const TTransaction& t) {
 }
 
 std::string StatsText(const TrafficStats& s) {
-    const auto name = [](TrafficOutcome o) { return std::string(OutcomeName(o)) + " "; };
-    std::string text = "Transakcí: " + std::to_string(s.transactions) +
-                       "   chyby: " + std::to_string(s.errors()) + " (" +
-                       name(TrafficOutcome::Timeout) + std::to_string(s.timeouts) + ", " +
-                       name(TrafficOutcome::BadReply) + std::to_string(s.badReplies) + ", " +
-                       name(TrafficOutcome::ModuleStatus) + std::to_string(s.moduleStatuses) +
-                       ", " + name(TrafficOutcome::OtherError) + std::to_string(s.otherErrors) +
-                       ")   odezva průměr " + Fixed2(s.meanRoundTripMs) + " ms, nejhorší " +
-                       Fixed2(s.worstRoundTripMs) + " ms   " + Fixed2(s.perSecond) + " transakcí/s";
-    if (s.dropped) text += "   vypadlo nejstarších: " + std::to_string(s.dropped);
+    std::string text =
+        Fill(Tr("dx::TrafficLog", "Transakcí: %1   chyby: %2 (časový limit %3, vadná odpověď %4, "
+                                  "stav modulu %5, jiné %6)   odezva průměr %7 ms, "
+                                  "nejhorší %8 ms   %9 transakcí/s"),
+             {std::to_string(s.transactions), std::to_string(s.errors()),
+              std::to_string(s.timeouts), std::to_string(s.badReplies),
+              std::to_string(s.moduleStatuses), std::to_string(s.otherErrors),
+              Fixed2(s.meanRoundTripMs), Fixed2(s.worstRoundTripMs), Fixed2(s.perSecond)});
+    if (s.dropped)
+        text += Tr("dx::TrafficLog", "   vypadlo nejstarších: ") + std::to_string(s.dropped);
     return text;
 }
 
 const char* const kColumnTitles[ColCount] = {
-    "Čas",         "Rozhraní",          "Adresa",          "Příkaz",          "Data požadavku",
-    "Stav",        "Data odpovědi",     "Odezva (ms)",     "Slova požadavku", "Slova odpovědi",
-    "Mezera (ms)", "Odesláno na linku", "Přijato z linky",
+    DX_TR_NOOP("dx::TrafficLog", "Čas"),
+    DX_TR_NOOP("dx::TrafficLog", "Rozhraní"),
+    DX_TR_NOOP("dx::TrafficLog", "Adresa"),
+    DX_TR_NOOP("dx::TrafficLog", "Příkaz"),
+    DX_TR_NOOP("dx::TrafficLog", "Data požadavku"),
+    DX_TR_NOOP("dx::TrafficLog", "Stav"),
+    DX_TR_NOOP("dx::TrafficLog", "Data odpovědi"),
+    DX_TR_NOOP("dx::TrafficLog", "Odezva (ms)"),
+    DX_TR_NOOP("dx::TrafficLog", "Slova požadavku"),
+    DX_TR_NOOP("dx::TrafficLog", "Slova odpovědi"),
+    DX_TR_NOOP("dx::TrafficLog", "Mezera (ms)"),
+    DX_TR_NOOP("dx::TrafficLog", "Odesláno na linku"),
+    DX_TR_NOOP("dx::TrafficLog", "Přijato z linky"),
 };
 
 std::string ColumnText(const TransactionRecord& r, int column, const std::string& statusText,
@@ -409,7 +428,10 @@ TrafficStats TrafficRecorder::Stats(int64_t nowMs) const {
 }
 
 std::vector<std::string> TrafficRecorder::CsvHeader() {
-    return {std::begin(kColumnTitles), std::end(kColumnTitles)};
+    std::vector<std::string> titles;
+    for (const char* title : kColumnTitles)
+        titles.emplace_back(Tr("dx::TrafficLog", title));
+    return titles;
 }
 
 std::vector<std::string> TrafficRecorder::CsvFields(const TransactionRecord& r) const {

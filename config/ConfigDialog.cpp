@@ -16,11 +16,11 @@
 namespace dx {
 
 QString ReadProgressText(int percent) {
-    return QString(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent);
+    return TConfigDialog::tr(" Probíhá čtení konfigurace z modulu (%1 %)").arg(percent);
 }
 
 QString WriteProgressText(int percent) {
-    return QString(" Probíhá zápis konfigurace do modulu (%1 %)").arg(percent);
+    return TConfigDialog::tr(" Probíhá zápis konfigurace do modulu (%1 %)").arg(percent);
 }
 
 TConfigDialog::TConfigDialog(const QString& caption, int statusPanelWidth, const TPacing& pacing,
@@ -39,12 +39,12 @@ TConfigDialog::TConfigDialog(const QString& caption, int statusPanelWidth, const
         const char* name;
         const char* text;
         void (TConfigDialog::*handler)();
-    } kButtons[] = {{"Button1", "Zapsat", &TConfigDialog::Button1Click},
-                    {"Button2", "Přečíst", &TConfigDialog::Button2Click},
-                    {"Button3", "Ok", &TConfigDialog::Button3Click},
-                    {"Button4", "Cancel", &TConfigDialog::Button4Click}};
+    } kButtons[] = {{"Button1", QT_TR_NOOP("Zapsat"), &TConfigDialog::Button1Click},
+                    {"Button2", QT_TR_NOOP("Přečíst"), &TConfigDialog::Button2Click},
+                    {"Button3", QT_TR_NOOP("Ok"), &TConfigDialog::Button3Click},
+                    {"Button4", QT_TR_NOOP("Cancel"), &TConfigDialog::Button4Click}};
     for (const auto& b : kButtons) {
-        auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+        auto* button = new QPushButton(tr(b.text), this);
         button->setObjectName(b.name);
         // Enter in a field must not press a button that writes or closes.
         button->setAutoDefault(false);
@@ -70,8 +70,8 @@ void TConfigDialog::showEvent(QShowEvent* event) {
     // Wide enough, before it is seen, for every text it can show: the window keeps its
     // width while it is open.
     QStringList texts = StatusBarTexts(data_);
-    texts << ReadProgressText(100) << WriteProgressText(100) << kReadDoneText << kWriteDoneText
-          << kVerifyFailedText << OwnStatusTexts();
+    texts << ReadProgressText(100) << WriteProgressText(100) << Translated(kReadDoneText)
+          << Translated(kWriteDoneText) << Translated(kVerifyFailedText) << OwnStatusTexts();
     statusBar_->ReserveWidthFor(0, texts);
     FormShow();
 }
@@ -86,7 +86,7 @@ void TConfigDialog::FormShow() {
 void TConfigDialog::Button1Click() {
     if (!data_ || busy_) return;
     if (!ConnectionOpen(data_)) {
-        ShowStatus(kNotConnectedText);
+        ShowStatus(Translated(kNotConnectedText));
         return;
     }
     {
@@ -100,7 +100,7 @@ void TConfigDialog::Button1Click() {
 void TConfigDialog::Button2Click() {
     if (!data_ || busy_) return;
     if (!ConnectionOpen(data_)) {
-        ShowStatus(kNotConnectedText);
+        ShowStatus(Translated(kNotConnectedText));
         return;
     }
     {
@@ -182,7 +182,7 @@ void TConfigDialog::PrectiData(TModuleConfig& config) {
         ShowStatus(ReadProgressText(static_cast<int>(100 * k / n)));
         if (k < n || pacing_.readLastToo) Breathe(pacing_.afterRead);
     }
-    ShowStatus(kReadDoneText);
+    ShowStatus(Translated(kReadDoneText));
 }
 
 void TConfigDialog::ZapisData(const TModuleConfig& config) {
@@ -217,13 +217,13 @@ void TConfigDialog::ZapisData(const TModuleConfig& config) {
             return;
         }
         if (readBack != v) {
-            ShowStatus(kVerifyFailedText);
+            ShowStatus(Translated(kVerifyFailedText));
             return;
         }
         ShowStatus(WriteProgressText(static_cast<int>(100 * k / n)));
         if (k < n || pacing_.verifyLastToo) Breathe(pacing_.afterVerify);
     }
-    ShowStatus(kWriteDoneText);
+    ShowStatus(Translated(kWriteDoneText));
 }
 
 } // namespace dx

@@ -18,9 +18,9 @@
 
 namespace dx {
 
-inline constexpr const char* kReadDoneText = " Konfigurace přečtena.";
-inline constexpr const char* kWriteDoneText = " Konfigurace zapsána.";
-inline constexpr const char* kVerifyFailedText = " Chyba zápisu dat.";
+inline constexpr const char* kReadDoneText = QT_TRANSLATE_NOOP("dx", " Konfigurace přečtena.");
+inline constexpr const char* kWriteDoneText = QT_TRANSLATE_NOOP("dx", " Konfigurace zapsána.");
+inline constexpr const char* kVerifyFailedText = QT_TRANSLATE_NOOP("dx", " Chyba zápisu dat.");
 
 // " Probíhá čtení konfigurace z modulu (N %)" and its counterpart for the write.
 QString ReadProgressText(int percent);

@@ -31,7 +31,8 @@ constexpr int kPanelFrame = 8; // the panel's sunken frame and margins
 constexpr int kFirstListedSpeedCode = 2;
 constexpr uint8_t kProtocolModbus = 1;
 
-constexpr const char* kAddressRangeText = " Adresa modulu musí být v rozsahu 0-255.";
+constexpr const char* kAddressRangeText =
+    QT_TRANSLATE_NOOP("dx", " Adresa modulu musí být v rozsahu 0-255.");
 
 // The panel is 250 pixels wide, widened where this platform's font needs more room for
 // the dialog's own longest messages.
@@ -39,7 +40,7 @@ int StatusPanelWidth() {
     const QFontMetrics metrics(QApplication::font("QLabel"));
     int widest = 0;
     for (const QString& text : {ReadProgressText(100), WriteProgressText(100),
-                                QString(kAddressRangeText), QString(kNotConnectedText)})
+                                Translated(kAddressRangeText), Translated(kNotConnectedText)})
         widest = std::max(widest, metrics.horizontalAdvance(text));
     return std::max(kStatusPanelWidth, widest + kPanelFrame);
 }
@@ -47,29 +48,29 @@ int StatusPanelWidth() {
 } // namespace
 
 TFormNastavAdr::TFormNastavAdr(QWidget* owner)
-    : TConfigDialog(" Nastavení komunikační adresy a rychlosti", StatusPanelWidth(), kPacing,
+    : TConfigDialog(tr(" Nastavení komunikační adresy a rychlosti"), StatusPanelWidth(), kPacing,
                     owner) {
     auto* form = new QFormLayout;
     comboProtocol_ = new QComboBox(this);
     comboProtocol_->setObjectName("ComboProtocol");
-    form->addRow("Komunikační protokol", comboProtocol_);
+    form->addRow(tr("Komunikační protokol"), comboProtocol_);
 
     editAddress_ = new QLineEdit(this);
     editAddress_->setObjectName("EditAddress");
-    form->addRow("Adresa modulu", editAddress_);
+    form->addRow(tr("Adresa modulu"), editAddress_);
 
     comboSpeed_ = new QComboBox(this);
     comboSpeed_->setObjectName("ComboSpeed");
     comboSpeed_->addItems(
         {"2400 Bd", "4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"});
-    form->addRow("Komunikační rychlost", comboSpeed_);
+    form->addRow(tr("Komunikační rychlost"), comboSpeed_);
 
-    labelParity_ = new QLabel("Parita", this);
+    labelParity_ = new QLabel(tr("Parita"), this);
     labelParity_->setObjectName("LabelParity");
     comboParity_ = new QComboBox(this);
     comboParity_->setObjectName("ComboParity");
     for (const char* parity : kParityNames)
-        comboParity_->addItem(QString::fromUtf8(parity));
+        comboParity_->addItem(Translated(parity));
     labelParity_->setBuddy(comboParity_); // the caption names the list for screen readers
     form->addRow(labelParity_, comboParity_);
     Content()->addLayout(form);
@@ -98,7 +99,7 @@ void TFormNastavAdr::ZapisOkno(const TModuleConfig& config) {
 bool TFormNastavAdr::PrectiOkno(TModuleConfig& config) {
     const auto address = ParseWholeNumberIn(S(editAddress_->text()), 0, 255);
     if (!address) {
-        ShowStatus(kAddressRangeText);
+        ShowStatus(Translated(kAddressRangeText));
         return false;
     }
     config.Address = static_cast<uint8_t>(*address);
@@ -126,7 +127,7 @@ std::span<const uint8_t> TFormNastavAdr::Registers() const {
 }
 
 QStringList TFormNastavAdr::OwnStatusTexts() const {
-    return {kAddressRangeText};
+    return {Translated(kAddressRangeText)};
 }
 
 } // namespace dx

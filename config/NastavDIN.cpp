@@ -15,8 +15,8 @@ constexpr TPacing kPacing{.afterRead = {true, 1},
 } // namespace
 
 TFormNastavDIN::TFormNastavDIN(QWidget* owner)
-    : TConfigDialog(" Nastavení digitálních vstupů", 0, kPacing, owner) {
-    auto* group = new QGroupBox(" Negace DIN ", this);
+    : TConfigDialog(tr(" Nastavení digitálních vstupů"), 0, kPacing, owner) {
+    auto* group = new QGroupBox(tr(" Negace DIN "), this);
     group->setObjectName("GroupNegation");
     negation_ = MakeCheckBits(group, "DIN", 1);
     Content()->addWidget(group);

@@ -25,23 +25,23 @@ constexpr int64_t kMaxPeriod = 255;
 } // namespace
 
 TFormNastavDOUT::TFormNastavDOUT(QWidget* owner)
-    : TConfigDialog(" Nastavení digitálních výstupů", 0, kPacing, owner) {
-    auto* initialGroup = new QGroupBox(" Počáteční stav DOUT ", this);
+    : TConfigDialog(tr(" Nastavení digitálních výstupů"), 0, kPacing, owner) {
+    auto* initialGroup = new QGroupBox(tr(" Počáteční stav DOUT "), this);
     initialGroup->setObjectName("GroupInitialState");
     initialState_ = MakeCheckBits(initialGroup, "DOUT", 65);
     Content()->addWidget(initialGroup);
 
-    auto* negationGroup = new QGroupBox(" Negace DOUT ", this);
+    auto* negationGroup = new QGroupBox(tr(" Negace DOUT "), this);
     negationGroup->setObjectName("GroupNegation");
     negation_ = MakeCheckBits(negationGroup, "DOUT", 1);
     Content()->addWidget(negationGroup);
 
-    validityOn_ = new QCheckBox("Povolit dobu platnosti digitálních výstupů DOUT", this);
+    validityOn_ = new QCheckBox(tr("Povolit dobu platnosti digitálních výstupů DOUT"), this);
     validityOn_->setObjectName("CheckBox5");
     Content()->addWidget(validityOn_);
 
     auto* periodRow = new QHBoxLayout;
-    label1_ = new QLabel("Doba platnosti [1-255s]", this);
+    label1_ = new QLabel(tr("Doba platnosti [1-255s]"), this);
     label1_->setObjectName("Label1");
     edit1_ = new QLineEdit("120", this);
     edit1_->setObjectName("Edit1");
@@ -81,7 +81,7 @@ bool TFormNastavDOUT::PrectiOkno(TModuleConfig& config) {
         // Plain decimal, blanks around it and a sign allowed (see ParseWholeNumber).
         const auto value = ParseWholeNumberIn(S(edit1_->text()), kMinPeriod, kMaxPeriod);
         if (!value) {
-            ShowStatus(kValidityPeriodText);
+            ShowStatus(Translated(kValidityPeriodText));
             return false;
         }
         period = *value;
@@ -99,7 +99,7 @@ std::span<const uint8_t> TFormNastavDOUT::Registers() const {
 }
 
 QStringList TFormNastavDOUT::OwnStatusTexts() const {
-    return {kValidityPeriodText};
+    return {Translated(kValidityPeriodText)};
 }
 
 } // namespace dx

@@ -11,7 +11,8 @@ class QLineEdit;
 
 namespace dx {
 
-inline constexpr const char* kValidityPeriodText = " Chyba zadané doby platnosti (1-255s)";
+inline constexpr const char* kValidityPeriodText =
+    QT_TRANSLATE_NOOP("dx", " Chyba zadané doby platnosti (1-255s)");
 
 class TFormNastavDOUT : public TConfigDialog {
     Q_OBJECT

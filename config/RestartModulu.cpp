@@ -13,10 +13,10 @@
 namespace dx {
 
 TFormRestartModulu::TFormRestartModulu(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(" Restart modulu");
+    setWindowTitle(tr(" Restart modulu"));
     auto* outer = new QVBoxLayout(this);
 
-    auto* label = new QLabel("Opravdu chcete restartovat modul?", this);
+    auto* label = new QLabel(tr("Opravdu chcete restartovat modul?"), this);
     label->setObjectName("Label1");
     QFont bold = label->font();
     bold.setBold(true);
@@ -24,10 +24,10 @@ TFormRestartModulu::TFormRestartModulu(QWidget* owner) : QDialog(owner) {
     outer->addWidget(label);
 
     auto* buttons = new QHBoxLayout;
-    auto* restart = new QPushButton("Restartovat", this);
+    auto* restart = new QPushButton(tr("Restartovat"), this);
     restart->setObjectName("Button1");
     restart->setAutoDefault(false);
-    auto* cancel = new QPushButton("Cancel", this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName("Button2");
     cancel->setAutoDefault(false);
     buttons->addWidget(restart);
@@ -47,14 +47,14 @@ void TFormRestartModulu::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
     QStringList texts = StatusBarTexts(data_);
-    texts << kRestartedText;
+    texts << Translated(kRestartedText);
     statusBar_->ReserveWidthFor(0, texts);
 }
 
 void TFormRestartModulu::Button1Click() {
     if (!data_ || busy_) return;
     if (!ConnectionOpen(data_)) {
-        ShowStatus(kNotConnectedText);
+        ShowStatus(Translated(kNotConnectedText));
         return;
     }
     TTransaction t;
@@ -63,7 +63,7 @@ void TFormRestartModulu::Button1Click() {
     SetDataValue(t, kRestartCode);
     busy_ = true;
     Exchange(*data_, data_->Address, t);
-    ShowStatus(t.Status == 0 ? QString(kRestartedText) : StatusBarText(*data_, t.Status));
+    ShowStatus(t.Status == 0 ? Translated(kRestartedText) : StatusBarText(*data_, t.Status));
     // A second click that waited behind this request restarts nothing.
     staleInput_->SequenceEnded();
     busy_ = false;

@@ -9,7 +9,7 @@
 
 namespace dx {
 
-inline constexpr const char* kRestartedText = " Modul restartován.";
+inline constexpr const char* kRestartedText = QT_TRANSLATE_NOOP("dx", " Modul restartován.");
 
 class TFormRestartModulu : public QDialog {
     Q_OBJECT

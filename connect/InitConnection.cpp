@@ -1,6 +1,7 @@
 // Opening a connection: close the old one, check and keep the parameters, bind and
 // configure the driver, identify the module.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include "CommandCodes.h"
@@ -10,12 +11,14 @@
 #include "ModuleTransaction.h"
 #include "Pripojeni.h"
 #include "QtText.h"
+#include "Tr.h"
 #include "dx_driver_abi.h"
 
 namespace dx {
 namespace {
 
-constexpr const char* kInitFailedPrefix = "Chyba inicializace připojení - ";
+constexpr const char* kInitFailedPrefix =
+    QT_TRANSLATE_NOOP("dx::InitConnection", "Chyba inicializace připojení - ");
 
 // Closes the line and records what the release left in the handle.
 void CloseConnection(TData& data, uint32_t& handle) {
@@ -49,13 +52,15 @@ QString TakeParameters(TFormPripojeni& form, TData& data) {
     case ikUsbConverter:
         return {};
     case ikLanConverter: {
-        if (form.EditParam1->text().isEmpty()) return "Neplatná IP adresa";
+        if (form.EditParam1->text().isEmpty())
+            return QCoreApplication::translate("dx::InitConnection", "Neplatná IP adresa");
         data.IpAddress = S(form.EditParam1->text());
         const auto port = UdpValueOfText(form.EditParam2->text());
-        if (!port) return "Neplatný UDP port";
+        if (!port) return QCoreApplication::translate("dx::InitConnection", "Neplatný UDP port");
         data.UdpPort = *port;
         const auto timeout = UdpValueOfText(form.EditParam3->text());
-        if (!timeout) return "Neplatný UDP timeout";
+        if (!timeout)
+            return QCoreApplication::translate("dx::InitConnection", "Neplatný UDP timeout");
         data.UdpTimeout = std::max(*timeout, kMinUdpTimeout);
         data.IpVersion = 4;
         // The driver gets the record's own text, which stays unchanged while the
@@ -71,7 +76,7 @@ QString TakeParameters(TFormPripojeni& form, TData& data) {
         words[DX_PCIU_EUART_INDEX] = static_cast<uint32_t>(data.EuartIndex);
         return {};
     default:
-        return "Neznámý typ rozhraní";
+        return QCoreApplication::translate("dx::InitConnection", "Neznámý typ rozhraní");
     }
 }
 
@@ -98,7 +103,8 @@ void InitConnection(TFormPripojeni& form) {
     uint32_t handle = data.DriverHandle;
     if (data.Connected && handle != 0) CloseConnection(data, handle);
 
-    form.SetStatusText("Probíhá inicializace připojení");
+    form.SetStatusText(
+        QCoreApplication::translate("dx::InitConnection", "Probíhá inicializace připojení"));
 
     const uint8_t address = ModuleAddressOfText(form.EditAddress->text());
     form.EditAddress->setText(QString::number(address));
@@ -115,7 +121,8 @@ void InitConnection(TFormPripojeni& form) {
     }
 
     if (const uint32_t status = BindDriver(data.Kind, handle, data.InitParams); status != 0) {
-        form.SetStatusText(kInitFailedPrefix + Q(StatusMessage(data.Kind, status)));
+        form.SetStatusText(QCoreApplication::translate("dx::InitConnection", kInitFailedPrefix) +
+                           Q(StatusMessage(data.Kind, status)));
         data.Connected = false;
         return;
     }
@@ -127,7 +134,8 @@ void InitConnection(TFormPripojeni& form) {
                             kLineFixedValue, ParityCodeOfPosition(parityPosition));
         status != 0) {
         // The text first: the driver's _Error is gone once it is released.
-        form.SetStatusText(kInitFailedPrefix + Q(StatusMessage(data.Kind, status)));
+        form.SetStatusText(QCoreApplication::translate("dx::InitConnection", kInitFailedPrefix) +
+                           Q(StatusMessage(data.Kind, status)));
         CloseConnection(data, handle);
         return;
     }
@@ -145,12 +153,15 @@ void InitConnection(TFormPripojeni& form) {
 
     data.ModuleName = IdentificationName(name1, name2, version);
     data.FirmwareVersion = FirmwareNumber(version);
-    form.SetStatusText("Připojení úspěšně inicializováno. Připojen modul   " + Q(data.ModuleName));
+    form.SetStatusText(
+        QCoreApplication::translate("dx::InitConnection",
+                                    "Připojení úspěšně inicializováno. Připojen modul   ") +
+        Q(data.ModuleName));
 
     data.Address = address;
     data.Speed = speed;
     data.Parity = static_cast<uint8_t>(parityPosition);
-    data.ConnectionText = "V pořádku";
+    data.ConnectionText = DX_TR_NOOP("dx", "V pořádku");
     data.DriverHandle = handle;
 }
 

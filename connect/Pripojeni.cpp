@@ -1,6 +1,7 @@
 #include "Pripojeni.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,16 +17,20 @@
 #include "QtText.h"
 #include "QueuedInput.h"
 #include "ScanDialog.h"
+#include "Tr.h"
 
 namespace dx {
 namespace {
 
 // The interface kinds in the order of InterfaceKind, three blanks before each parenthesis.
 const QStringList kInterfaceItems = {
-    "Standardní COMx   (protokol QLink-2)",       "ISA karta PCI-738   (protokol QLink-2)",
-    "PCI karta PCI-1738   (protokol QLink-2)",    "USB konvertor USB-1738   (protokol QLink-2)",
-    "LAN konvertor DX-1738   (protokol QLink-2)", "Standardní COMx   (protokol Modbus RTU)",
-    "PCI karta PCI-1739U   (protokol QLink-2)",
+    QT_TRANSLATE_NOOP("dx", "Standardní COMx   (protokol QLink-2)"),
+    QT_TRANSLATE_NOOP("dx", "ISA karta PCI-738   (protokol QLink-2)"),
+    QT_TRANSLATE_NOOP("dx", "PCI karta PCI-1738   (protokol QLink-2)"),
+    QT_TRANSLATE_NOOP("dx", "USB konvertor USB-1738   (protokol QLink-2)"),
+    QT_TRANSLATE_NOOP("dx", "LAN konvertor DX-1738   (protokol QLink-2)"),
+    QT_TRANSLATE_NOOP("dx", "Standardní COMx   (protokol Modbus RTU)"),
+    QT_TRANSLATE_NOOP("dx", "PCI karta PCI-1739U   (protokol QLink-2)"),
 };
 const QStringList kEuartItems = {"EUART1", "EUART2", "EUART3", "EUART4"};
 const QStringList kParityItems = [] {
@@ -41,7 +46,8 @@ QComboBox* ChoiceList(QWidget* parent, const char* name, const QStringList& item
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->setEditable(false);
-    combo->addItems(items);
+    for (const QString& item : items) // the interface kinds' and parities' names are marked
+        combo->addItem(QCoreApplication::translate("dx", item.toUtf8().constData()));
     return combo;
 }
 
@@ -57,16 +63,16 @@ TFormPripojeni::TFormPripojeni(QWidget* owner) : QDialog(owner) {
 }
 
 void TFormPripojeni::FormCreate() {
-    setWindowTitle(" Připojení modulu");
+    setWindowTitle(tr(" Připojení modulu"));
 
     ComboInterface = ChoiceList(this, "ComboInterface", kInterfaceItems);
     LabelParam1 = Named(new QLabel(this), "LabelParam1");
     EditParam1 = Named(new QLineEdit(this), "EditParam1");
     ButtonPorts = Named(new QPushButton("…", this), "ButtonPorts");
     ButtonPorts->setAutoDefault(false);
-    ButtonPorts->setToolTip("Seznam sériových portů");
+    ButtonPorts->setToolTip(tr("Seznam sériových portů"));
     // A screen reader would read the caption "…"; the tooltip's words name it instead.
-    ButtonPorts->setAccessibleName("Seznam sériových portů");
+    ButtonPorts->setAccessibleName(tr("Seznam sériových portů"));
     ComboEuart = ChoiceList(this, "ComboEuart", kEuartItems);
     LabelParam2 = Named(new QLabel(this), "LabelParam2");
     EditParam2 = Named(new QLineEdit(this), "EditParam2");
@@ -94,22 +100,22 @@ void TFormPripojeni::FormCreate() {
     PanelStatus->setMinimumHeight(2 * PanelStatus->fontMetrics().lineSpacing() +
                                   2 * PanelStatus->frameWidth() + 2 * PanelStatus->margin());
 
-    ButtonInit = Named(new QPushButton("Inicializace připojení", this), "ButtonInit");
-    ButtonCancel = Named(new QPushButton("Cancel", this), "ButtonCancel");
+    ButtonInit = Named(new QPushButton(tr("Inicializace připojení"), this), "ButtonInit");
+    ButtonCancel = Named(new QPushButton(tr("Cancel"), this), "ButtonCancel");
     ButtonInit->setAutoDefault(false);
     ButtonCancel->setAutoDefault(false);
-    ButtonScan = Named(new QPushButton("Vyhledat moduly…", this), "ButtonScan");
+    ButtonScan = Named(new QPushButton(tr("Vyhledat moduly…"), this), "ButtonScan");
     ButtonScan->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
     int row = 0;
     // Each caption is its field's buddy, which gives the field its accessible name.
-    const auto caption = [this](const char* text, const char* name, QWidget* field) {
+    const auto caption = [this](const QString& text, const char* name, QWidget* field) {
         auto* label = Named(new QLabel(text, this), name);
         label->setBuddy(field);
         return label;
     };
-    grid->addWidget(caption("Komunikační rozhraní", "LabelInterface", ComboInterface), row, 0);
+    grid->addWidget(caption(tr("Komunikační rozhraní"), "LabelInterface", ComboInterface), row, 0);
     grid->addWidget(ComboInterface, row++, 1);
     // The EUART and parity lists take the place of the first and second field.
     grid->addWidget(LabelParam1, row, 0);
@@ -123,12 +129,12 @@ void TFormPripojeni::FormCreate() {
     grid->addWidget(ComboParity, row++, 1);
     grid->addWidget(LabelParam3, row, 0);
     grid->addWidget(EditParam3, row++, 1);
-    grid->addWidget(caption("Adresa připojeného modulu", "LabelAddress", EditAddress), row, 0);
+    grid->addWidget(caption(tr("Adresa připojeného modulu"), "LabelAddress", EditAddress), row, 0);
     grid->addWidget(EditAddress, row, 1);
     grid->addWidget(ButtonScan, row++, 2);
-    grid->addWidget(caption("Komunikační rychlost", "LabelSpeed", ComboSpeed), row, 0);
+    grid->addWidget(caption(tr("Komunikační rychlost"), "LabelSpeed", ComboSpeed), row, 0);
     grid->addWidget(ComboSpeed, row++, 1);
-    grid->addWidget(Named(new QLabel("Status připojení", this), "LabelStatus"), row++, 0, 1, 3);
+    grid->addWidget(Named(new QLabel(tr("Status připojení"), this), "LabelStatus"), row++, 0, 1, 3);
     grid->addWidget(PanelStatus, row++, 0, 1, 3);
 
     auto* buttons = new QHBoxLayout;
@@ -174,7 +180,7 @@ void TFormPripojeni::FormShow() {
     ComboParity->setCurrentIndex(data_->Parity);
     ComboEuart->setCurrentIndex(data_->EuartIndex);
     ShowParameterRows(data_->Kind);
-    PanelStatus->setText(Q(data_->ConnectionText));
+    PanelStatus->setText(QString::fromUtf8(Tr("dx", data_->ConnectionText.c_str())));
 }
 
 void TFormPripojeni::ComboInterfaceChange() {
@@ -188,7 +194,7 @@ void TFormPripojeni::ShowParameterRows(int kind) {
         w->hide();
     ButtonPorts->hide();
 
-    auto row = [](QLabel* label, const char* caption, QWidget* field) {
+    auto row = [](QLabel* label, const QString& caption, QWidget* field) {
         label->setText(caption);
         label->setBuddy(field); // the field shown in the row: its accessible name
         label->show();
@@ -198,19 +204,19 @@ void TFormPripojeni::ShowParameterRows(int kind) {
     switch (kind) {
     case ikSerial:
     case ikSerialModbus:
-        row(LabelParam1, "Číslo portu COMx", EditParam1);
+        row(LabelParam1, tr("Číslo portu COMx"), EditParam1);
         if (d) EditParam1->setText(QString::number(d->ComPort));
         ButtonPorts->show();
-        if (kind == ikSerialModbus) row(LabelParam2, "Parita", ComboParity);
+        if (kind == ikSerialModbus) row(LabelParam2, tr("Parita"), ComboParity);
         break;
     case ikIsaCard:
-        row(LabelParam1, "Bázová adresa PCI-738", EditParam1);
+        row(LabelParam1, tr("Bázová adresa PCI-738"), EditParam1);
         if (d) EditParam1->setText(IsaBaseText(d->IsaBaseAddress));
         break;
     case ikLanConverter:
-        row(LabelParam1, "IP adresa", EditParam1);
-        row(LabelParam2, "UDP port", EditParam2);
-        row(LabelParam3, "UDP timeout", EditParam3);
+        row(LabelParam1, tr("IP adresa"), EditParam1);
+        row(LabelParam2, tr("UDP port"), EditParam2);
+        row(LabelParam3, tr("UDP timeout"), EditParam3);
         if (d) {
             EditParam1->setText(Q(d->IpAddress));
             EditParam2->setText(QString::number(d->UdpPort));
@@ -218,7 +224,7 @@ void TFormPripojeni::ShowParameterRows(int kind) {
         }
         break;
     case ikPciCardU:
-        row(LabelParam1, "Řadič EUART", ComboEuart);
+        row(LabelParam1, tr("Řadič EUART"), ComboEuart);
         if (d) ComboEuart->setCurrentIndex(d->EuartIndex);
         break;
     default: // the PCI card, the USB converter and no choice at all have no parameters

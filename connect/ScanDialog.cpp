@@ -71,13 +71,13 @@ std::optional<ops::ConnectionSpec> ScanSpecOfForm(const TFormPripojeni& form, QS
     case ikLanConverter: {
         // The same checks as the connection's; the driver judges the address itself.
         if (form.EditParam1->text().isEmpty()) {
-            message = "Neplatná IP adresa";
+            message = QCoreApplication::translate("dx::InitConnection", "Neplatná IP adresa");
             return std::nullopt;
         }
         spec.ipAddress = S(form.EditParam1->text());
         const auto port = UdpValueOfText(form.EditParam2->text());
         if (!port) {
-            message = "Neplatný UDP port";
+            message = QCoreApplication::translate("dx::InitConnection", "Neplatný UDP port");
             return std::nullopt;
         }
         spec.udpPort = *port;
@@ -87,7 +87,7 @@ std::optional<ops::ConnectionSpec> ScanSpecOfForm(const TFormPripojeni& form, QS
         spec.euartIndex = form.ComboEuart->currentIndex();
         break;
     default:
-        message = "Neznámý typ rozhraní";
+        message = QCoreApplication::translate("dx::InitConnection", "Neznámý typ rozhraní");
         return std::nullopt;
     }
     return spec;
@@ -106,7 +106,7 @@ ScanDialog::~ScanDialog() {
 }
 
 void ScanDialog::FormCreate() {
-    setWindowTitle(" Vyhledání modulů");
+    setWindowTitle(tr(" Vyhledání modulů"));
     setModal(true);
 
     QString line = connection_.ComboInterface->currentText().simplified();
@@ -116,7 +116,7 @@ void ScanDialog::FormCreate() {
         if (spec_->kind == ikLanConverter)
             line += QString(", %1:%2").arg(Q(spec_->ipAddress)).arg(spec_->udpPort);
     }
-    LabelLine = Named(new QLabel("Rozhraní: " + line, this), "LabelLine");
+    LabelLine = Named(new QLabel(tr("Rozhraní: ") + line, this), "LabelLine");
 
     // Created in the order Tab visits them.
     SpinFrom = Named(new QSpinBox(this), "SpinFrom");
@@ -135,7 +135,7 @@ void ScanDialog::FormCreate() {
         speeds->addWidget(CheckSpeed[i], i / 5, i % 5);
         connect(CheckSpeed[i], &QCheckBox::toggled, this, &ScanDialog::ShowWaitHint);
     }
-    ButtonAllSpeeds = Named(new QPushButton("vš&echny", this), "ButtonAllSpeeds");
+    ButtonAllSpeeds = Named(new QPushButton(tr("vš&echny"), this), "ButtonAllSpeeds");
     ButtonAllSpeeds->setAutoDefault(false);
     speeds->addWidget(ButtonAllSpeeds, 1, 4);
     connect(ButtonAllSpeeds, &QPushButton::clicked, this, [this] {
@@ -144,21 +144,21 @@ void ScanDialog::FormCreate() {
     });
 
     CheckFirstSpeed =
-        Named(new QCheckBox("Skončit u prv&ní rychlosti, kde moduly odpovídají", this),
+        Named(new QCheckBox(tr("Skončit u prv&ní rychlosti, kde moduly odpovídají"), this),
               "CheckFirstSpeed");
-    CheckFirstSpeed->setToolTip("Moduly jedné sběrnice mají společnou rychlost. Nehodí se při "
-                                "hledání jednoho modulu nastaveného jinak než ostatní.");
+    CheckFirstSpeed->setToolTip(tr("Moduly jedné sběrnice mají společnou rychlost. Nehodí se při "
+                                "hledání jednoho modulu nastaveného jinak než ostatní."));
     LabelLanNote = Named(
-        new QLabel("LAN konvertor má rychlost sběrnice nastavenou v sobě: hledá se jen podle adres",
+        new QLabel(tr("LAN konvertor má rychlost sběrnice nastavenou v sobě: hledá se jen podle adres"),
                    this),
         "LabelLanNote");
     LabelLanNote->setWordWrap(true);
 
-    LabelParity = Named(new QLabel("&Parity", this), "LabelParity");
+    LabelParity = Named(new QLabel(tr("&Parity"), this), "LabelParity");
     auto* parities = new QHBoxLayout;
     const int chosenParity = connection_.ComboParity->currentIndex();
     for (int i = 0; i < static_cast<int>(CheckParity.size()); ++i) {
-        CheckParity[i] = new QCheckBox(kParityNames[i], this);
+        CheckParity[i] = new QCheckBox(Translated(kParityNames[i]), this);
         CheckParity[i]->setObjectName(QString("CheckParity%1").arg(i));
         CheckParity[i]->setChecked(i == chosenParity);
         parities->addWidget(CheckParity[i]);
@@ -167,14 +167,14 @@ void ScanDialog::FormCreate() {
 
     SpinWait = Named(new QSpinBox(this), "SpinWait");
     SpinWait->setRange(0, static_cast<int>(ops::kMaxScanWait.count()));
-    SpinWait->setSpecialValueText("podle rychlosti");
+    SpinWait->setSpecialValueText(tr("podle rychlosti"));
     SpinWait->setSuffix(" ms");
     SpinWait->setValue(0);
     LabelWaitHint = Named(new QLabel(this), "LabelWaitHint");
     connect(SpinWait, &QSpinBox::valueChanged, this, &ScanDialog::ShowWaitHint);
 
-    ButtonStart = Named(new QPushButton("&Spustit", this), "ButtonStart");
-    ButtonStop = Named(new QPushButton("&Zastavit", this), "ButtonStop");
+    ButtonStart = Named(new QPushButton(tr("&Spustit"), this), "ButtonStart");
+    ButtonStop = Named(new QPushButton(tr("&Zastavit"), this), "ButtonStop");
     ProgressScan = Named(new QProgressBar(this), "ProgressScan");
     ProgressScan->setRange(0, 1);
     ProgressScan->setValue(0);
@@ -183,7 +183,7 @@ void ScanDialog::FormCreate() {
 
     TableFound = Named(new QTableWidget(0, 5, this), "TableFound");
     TableFound->setHorizontalHeaderLabels(
-        {"Adresa", "Rychlost", "Parita", "Modul", "Verze firmwaru"});
+        {tr("Adresa"), tr("Rychlost"), tr("Parita"), tr("Modul"), tr("Verze firmwaru")});
     TableFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TableFound->setSelectionBehavior(QAbstractItemView::SelectRows);
     TableFound->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -203,8 +203,8 @@ void ScanDialog::FormCreate() {
     LabelStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     LabelStatus->setMinimumHeight(2 * LabelStatus->fontMetrics().lineSpacing() +
                                   2 * LabelStatus->frameWidth() + 2 * LabelStatus->margin());
-    ButtonUse = Named(new QPushButton("Po&užít", this), "ButtonUse");
-    ButtonClose = Named(new QPushButton("Za&vřít", this), "ButtonClose");
+    ButtonUse = Named(new QPushButton(tr("Po&užít"), this), "ButtonUse");
+    ButtonClose = Named(new QPushButton(tr("Za&vřít"), this), "ButtonClose");
     for (QPushButton* b : {ButtonStart, ButtonStop, ButtonUse, ButtonClose})
         b->setAutoDefault(false);
 
@@ -215,15 +215,15 @@ void ScanDialog::FormCreate() {
     auto* labelTo = Named(new QLabel("&do", this), "LabelTo");
     labelTo->setBuddy(SpinTo);
     range->addWidget(SpinFrom);
-    SpinTo->setAccessibleName("Adresy do");
+    SpinTo->setAccessibleName(tr("Adresy do"));
     range->addWidget(labelTo);
     range->addWidget(SpinTo);
     range->addStretch(1);
-    auto* labelFrom = Named(new QLabel("Adresy &od", this), "LabelFrom");
+    auto* labelFrom = Named(new QLabel(tr("Adresy &od"), this), "LabelFrom");
     labelFrom->setBuddy(SpinFrom);
     form->addWidget(labelFrom, row, 0);
     form->addLayout(range, row++, 1);
-    LabelSpeeds = Named(new QLabel("&Rychlosti", this), "LabelSpeeds");
+    LabelSpeeds = Named(new QLabel(tr("&Rychlosti"), this), "LabelSpeeds");
     form->addWidget(LabelSpeeds, row, 0, Qt::AlignTop);
     form->addLayout(speeds, row++, 1);
     form->addWidget(CheckFirstSpeed, row++, 1);
@@ -233,7 +233,7 @@ void ScanDialog::FormCreate() {
     auto* wait = new QHBoxLayout;
     wait->addWidget(SpinWait);
     wait->addWidget(LabelWaitHint, 1);
-    auto* labelWait = Named(new QLabel("Čekání na tichou &adresu", this), "LabelWait");
+    auto* labelWait = Named(new QLabel(tr("Čekání na tichou &adresu"), this), "LabelWait");
     labelWait->setBuddy(SpinWait);
     form->addWidget(labelWait, row, 0);
     form->addLayout(wait, row++, 1);
@@ -301,10 +301,10 @@ void ScanDialog::ShowWaitHint() {
     if (most.count() == 0)
         LabelWaitHint->setText("");
     else if (least == most)
-        LabelWaitHint->setText(QString("čeká se %1 ms").arg(most.count()));
+        LabelWaitHint->setText(tr("čeká se %1 ms").arg(most.count()));
     else
         LabelWaitHint->setText(
-            QString("čeká se %1 až %2 ms podle rychlosti").arg(least.count()).arg(most.count()));
+            tr("čeká se %1 až %2 ms podle rychlosti").arg(least.count()).arg(most.count()));
 }
 
 void ScanDialog::ShowRunning(bool running) {
@@ -343,15 +343,15 @@ void ScanDialog::ButtonStartClick() {
     }
     plan.userWait = std::chrono::milliseconds(SpinWait->value());
     if (plan.first > plan.last) {
-        LabelStatus->setText("Počáteční adresa je větší než koncová");
+        LabelStatus->setText(tr("Počáteční adresa je větší než koncová"));
         return;
     }
     if (plan.speedPositions.empty()) {
-        LabelStatus->setText("Zvolte alespoň jednu rychlost");
+        LabelStatus->setText(tr("Zvolte alespoň jednu rychlost"));
         return;
     }
     if (modbus_ && plan.parityPositions.empty()) {
-        LabelStatus->setText("Zvolte alespoň jednu paritu");
+        LabelStatus->setText(tr("Zvolte alespoň jednu paritu"));
         return;
     }
 
@@ -366,7 +366,7 @@ void ScanDialog::ButtonStartClick() {
         data_->DriverHandle = handle;
         data_->Connected = false;
         closedConnection_ = true;
-        note_ = "Otevřené připojení bylo uzavřeno. ";
+        note_ = tr("Otevřené připojení bylo uzavřeno. ");
         // The connection dialog says so at once, as after a failed initialisation.
         connection_.SetStatusText(kConnectionClosedText);
     }
@@ -378,7 +378,7 @@ void ScanDialog::ButtonStartClick() {
     ProgressScan->setValue(0);
     LabelCurrent->clear();
     LabelTime->clear();
-    LabelStatus->setText(note_ + "Probíhá vyhledávání");
+    LabelStatus->setText(note_ + tr("Probíhá vyhledávání"));
     stop_ = false;
     ShowRunning(true);
     ButtonStart->setEnabled(false);
@@ -407,11 +407,12 @@ void ScanDialog::ButtonStartClick() {
 
 void ScanDialog::OnStep(const ops::ScanProgress& p) {
     ProgressScan->setValue(static_cast<int>(p.done));
-    QString where = QString("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
-    if (p.parityPosition >= 0) where += QString(", parita %1").arg(kParityNames[p.parityPosition]);
+    QString where = tr("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
+    if (p.parityPosition >= 0)
+        where += tr(", parita %1").arg(Translated(kParityNames[p.parityPosition]));
     LabelCurrent->setText(where);
     LabelTime->setText(
-        QString("Uplynulo %1, zbývá asi %2").arg(Duration(p.elapsed)).arg(Duration(p.remaining)));
+        tr("Uplynulo %1, zbývá asi %2").arg(Duration(p.elapsed)).arg(Duration(p.remaining)));
 }
 
 void ScanDialog::OnFound(const ops::ScanHit& hit) {
@@ -419,7 +420,7 @@ void ScanDialog::OnFound(const ops::ScanHit& hit) {
     const int row = TableFound->rowCount();
     TableFound->insertRow(row);
     const QString cells[] = {QString::number(hit.address), SpeedText(hit.speedPosition),
-                             hit.parityPosition >= 0 ? QString(kParityNames[hit.parityPosition])
+                             hit.parityPosition >= 0 ? Translated(kParityNames[hit.parityPosition])
                                                      : QString("-"),
                              Q(hit.name), Q(hit.version)};
     for (int c = 0; c < 5; ++c)
@@ -460,10 +461,10 @@ bool ScanDialog::ReopenConnection() {
 void ScanDialog::OnFinished(const ops::ScanResult& result) {
     if (worker_.joinable()) worker_.join();
     ShowRunning(false);
-    LabelTime->setText(QString("Uplynulo %1").arg(Duration(result.elapsed)));
+    LabelTime->setText(tr("Uplynulo %1").arg(Duration(result.elapsed)));
     QString found = QString::number(result.found.size());
     if (!result.unidentified.empty())
-        found += QString(", neidentifikované adresy: %1").arg(result.unidentified.size());
+        found += tr(", neidentifikované adresy: %1").arg(result.unidentified.size());
     // The scan could not have the line: the connection it closed is opened again.
     if (closedConnection_ && result.end == ops::ScanEnd::Failed && result.notOpened &&
         ReopenConnection()) {
@@ -475,17 +476,19 @@ void ScanDialog::OnFinished(const ops::ScanResult& result) {
     case ops::ScanEnd::Finished:
         ProgressScan->setValue(ProgressScan->maximum());
         LabelCurrent->clear();
-        LabelStatus->setText(note_ + "Hotovo. Nalezené moduly: " + found +
-                             (result.stoppedAtFirstSpeed ? ". Další rychlosti vynechány." : ""));
+        LabelStatus->setText(note_ + tr("Hotovo. Nalezené moduly: ") + found +
+                             (result.stoppedAtFirstSpeed ? tr(". Další rychlosti vynechány.") : QString()));
         break;
     case ops::ScanEnd::Stopped:
-        LabelStatus->setText(note_ + "Zastaveno. Nalezené moduly: " + found);
+        LabelStatus->setText(note_ + tr("Zastaveno. Nalezené moduly: ") + found);
         break;
     case ops::ScanEnd::Failed:
-        LabelStatus->setText(
-            note_ +
-            (result.notOpened ? "Chyba inicializace připojení - " : "Vyhledávání přerušeno - ") +
-            Q(result.failure.text));
+        LabelStatus->setText(note_ +
+                             (result.notOpened
+                                  ? QCoreApplication::translate("dx::InitConnection",
+                                                                "Chyba inicializace připojení - ")
+                                  : tr("Vyhledávání přerušeno - ")) +
+                             Q(result.failure.text));
         break;
     }
 }

@@ -9,7 +9,7 @@ QString StatusBarText(const TData& data, uint32_t status) {
 }
 
 QStringList StatusBarTexts(const TData* data) {
-    QStringList texts{kNotConnectedText};
+    QStringList texts{Translated(kNotConnectedText)};
     if (!ConnectionOpen(data)) return texts;
     // The driver's codes lie below 100; an exchange adds only the reply-length code.
     for (uint32_t code = 0; code < kStatusLoadFailed; ++code)

@@ -5,13 +5,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include "Dekl.h"
 #include "ModuleTransaction.h"
+#include "QtText.h"
 
 namespace dx {
 
-inline constexpr const char* kNotConnectedText = " Připojení k modulu není inicializováno.";
+inline constexpr const char* kNotConnectedText =
+    QT_TRANSLATE_NOOP("dx", " Připojení k modulu není inicializováno.");
 
 // The connection is open: a record, Connected, and a driver handle.
 inline bool ConnectionOpen(const TData* data) {

@@ -74,11 +74,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 } // namespace
 
 TFormOkamCNT::TFormOkamCNT(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(QStringLiteral(" Okamžité hodnoty čítačů"));
+    setWindowTitle(tr(" Okamžité hodnoty čítačů"));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Aktuální hodnota"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Přednastavení"), this), 0, 2);
+    grid->addWidget(new QLabel(tr("Aktuální hodnota"), this), 0, 1);
+    grid->addWidget(new QLabel(tr("Přednastavení"), this), 0, 2);
     for (int n = 0; n < kCounters; ++n) {
         const int row = n + 1;
         auto* name = new QLabel(QStringLiteral("CNT%1").arg(n), this);
@@ -93,8 +93,8 @@ TFormOkamCNT::TFormOkamCNT(QWidget* owner) : QDialog(owner) {
         presets_[n]->setObjectName(QStringLiteral("EditPreset%1").arg(n));
         presets_[n]->setAccessibleName(QStringLiteral("Přednastavení CNT%1").arg(n));
         startStop_[n] = MakeButton(this, kStartStopNames[n], kStart);
-        auto* clear = MakeButton(this, kClearNames[n], QStringLiteral("Vynulovat"));
-        auto* preset = MakeButton(this, kPresetNames[n], QStringLiteral("Nastavit"));
+        auto* clear = MakeButton(this, kClearNames[n], tr("Vynulovat"));
+        auto* preset = MakeButton(this, kPresetNames[n], tr("Nastavit"));
         connect(startStop_[n], &QPushButton::clicked, this, kStartStopHandlers[n]);
         connect(clear, &QPushButton::clicked, this, kClearHandlers[n]);
         connect(preset, &QPushButton::clicked, this, kPresetHandlers[n]);
@@ -140,7 +140,7 @@ void TFormOkamCNT::FormShow() {
 
 namespace {
 QString PresetErrorText(int n) {
-    return QStringLiteral(" Chyba hodnoty přednastavení CNT%1").arg(n);
+    return TFormOkamCNT::tr(" Chyba hodnoty přednastavení CNT%1").arg(n);
 }
 } // namespace
 
@@ -182,7 +182,7 @@ void TFormOkamCNT::ShowStatus(const QString& text) {
 void TFormOkamCNT::Timer1Timer() {
     if (!data_ || polling_) return;
     if (!ConnectionOpen(data_)) {
-        ShowStatus(kNotConnectedText);
+        ShowStatus(Translated(kNotConnectedText));
         return;
     }
     Timer1->stop();

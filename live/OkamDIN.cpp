@@ -20,7 +20,7 @@ constexpr int kPollInterval = 100; // ms
 } // namespace
 
 TForm11::TForm11(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(QStringLiteral(" Okamžité hodnoty digitálních vstupů"));
+    setWindowTitle(tr(" Okamžité hodnoty digitálních vstupů"));
 
     auto* grid = new QGridLayout;
     for (int n = 0; n < kInputs; ++n) {
@@ -78,7 +78,7 @@ void TForm11::done(int result) {
 void TForm11::Timer1Timer() {
     if (!data_ || closed_) return;
     if (!ConnectionOpen(data_)) {
-        StatusBar1->SetPanelText(0, kNotConnectedText);
+        StatusBar1->SetPanelText(0, Translated(kNotConnectedText));
         return;
     }
     TTransaction t{.Command = cmd::ReadObject, .Object = obj::IoLines};

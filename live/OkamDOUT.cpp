@@ -13,11 +13,11 @@
 
 namespace dx {
 namespace {
-constexpr const char* kWrittenText = " Data zapsána";
+constexpr const char* kWrittenText = QT_TRANSLATE_NOOP("dx", " Data zapsána");
 } // namespace
 
 TForm9::TForm9(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(QStringLiteral(" Zápis na digitální výstupy"));
+    setWindowTitle(tr(" Zápis na digitální výstupy"));
 
     auto* boxes = new QVBoxLayout;
     for (int n = 0; n < kOutputs; ++n) {
@@ -25,7 +25,7 @@ TForm9::TForm9(QWidget* owner) : QDialog(owner) {
         outputs_[n]->setObjectName(QStringLiteral("CheckBoxDout%1").arg(n));
         boxes->addWidget(outputs_[n]);
     }
-    auto* write = new QPushButton(QStringLiteral("Zapsat"), this);
+    auto* write = new QPushButton(tr("Zapsat"), this);
     write->setObjectName(QStringLiteral("Button1"));
     write->setAutoDefault(false);
     connect(write, &QPushButton::clicked, this, &TForm9::Button1Click);
@@ -60,7 +60,7 @@ void TForm9::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         QStringList texts = StatusBarTexts(data_);
-        texts << kWrittenText;
+        texts << Translated(kWrittenText);
         StatusBar1->ReserveWidthFor(0, texts);
     }
     FormShow();
@@ -73,7 +73,7 @@ void TForm9::Button2Click() {
 void TForm9::Button1Click() {
     if (!data_ || busy_) return;
     if (!ConnectionOpen(data_)) {
-        StatusBar1->SetPanelText(0, kNotConnectedText);
+        StatusBar1->SetPanelText(0, Translated(kNotConnectedText));
         return;
     }
     uint8_t outputs = 0;
@@ -83,7 +83,7 @@ void TForm9::Button1Click() {
     busy_ = true;
     Exchange(*data_, address_, t);
     const QString text = StatusBarText(*data_, t.Status);
-    StatusBar1->SetPanelText(0, t.Status == 0 ? QString(kWrittenText) : text);
+    StatusBar1->SetPanelText(0, t.Status == 0 ? Translated(kWrittenText) : text);
     // A second click that waited behind this write writes nothing.
     staleInput_->SequenceEnded();
     busy_ = false;

@@ -30,7 +30,7 @@ QString TForm15::BitName(int bit) {
 }
 
 TForm15::TForm15(QWidget* owner) : QDialog(owner) {
-    setWindowTitle(QStringLiteral(" Status registr"));
+    setWindowTitle(tr(" Status registr"));
 
     // Four columns of eight rows, bit 0 at the top of the first, bit 31 at the bottom
     // of the last; each column is a name and a value.
@@ -45,7 +45,7 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner) {
         grid->addWidget(name, row, column);
         grid->addWidget(values_[bit], row, column + 1);
     }
-    auto* clear = new QPushButton(QStringLiteral("Vynulovat"), this);
+    auto* clear = new QPushButton(tr("Vynulovat"), this);
     clear->setObjectName(QStringLiteral("Button2"));
     clear->setAutoDefault(false);
     connect(clear, &QPushButton::clicked, this, &TForm15::Button2Click);
@@ -101,7 +101,7 @@ void TForm15::done(int result) {
 void TForm15::Timer1Timer() {
     if (!data_ || closed_) return;
     if (!ConnectionOpen(data_)) {
-        StatusBar1->SetPanelText(0, kNotConnectedText);
+        StatusBar1->SetPanelText(0, Translated(kNotConnectedText));
         return;
     }
     TTransaction t{.Command = cmd::ReadStatusRegister, .Object = 0};
@@ -122,7 +122,7 @@ void TForm15::Timer1Timer() {
 void TForm15::Button2Click() {
     if (!data_ || clearing_) return;
     if (!ConnectionOpen(data_)) {
-        StatusBar1->SetPanelText(0, kNotConnectedText);
+        StatusBar1->SetPanelText(0, Translated(kNotConnectedText));
         return;
     }
     TTransaction t{.Command = cmd::ClearStatusRegister, .Object = 0};

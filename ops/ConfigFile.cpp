@@ -10,7 +10,8 @@
 #include "CommandCodes.h"
 #include "LineSettings.h"
 #include "RegisterGroup.h"
-#include "SystemErrorText.h"
+#include "SystemErrorTr.h"
+#include "Tr.h"
 #include "Utf8.h"
 
 namespace dx::ops {
@@ -31,26 +32,39 @@ struct RegisterPlace {
 
 // In the order the groups are written.
 constexpr RegisterPlace kPlaces[] = {
-    {reg::Address, "communication", "address", Shape::Address, "Adresa modulu"},
-    {reg::SpeedCode, "communication", "speed", Shape::Speed, "Komunikační rychlost"},
-    {reg::Parity, "communication", "parity", Shape::Parity, "Parita"},
-    {reg::Protocol, "communication", "protocol", Shape::Protocol, "Komunikační protokol"},
-    {reg::kDinNegation[0], "input-negation", "DIN", Shape::Bits, "Negace DIN"},
-    {reg::kDinNegation[1], "input-negation", "reg36", Shape::Byte, "Negace DIN, registr 36"},
-    {reg::kDinNegation[2], "input-negation", "reg39", Shape::Byte, "Negace DIN, registr 39"},
-    {reg::kDinNegation[3], "input-negation", "reg42", Shape::Byte, "Negace DIN, registr 42"},
-    {reg::kDoutNegation[0], "output-negation", "DOUT", Shape::Bits, "Negace DOUT"},
-    {reg::kDoutNegation[1], "output-negation", "reg37", Shape::Byte, "Negace DOUT, registr 37"},
-    {reg::kDoutNegation[2], "output-negation", "reg40", Shape::Byte, "Negace DOUT, registr 40"},
-    {reg::kDoutNegation[3], "output-negation", "reg43", Shape::Byte, "Negace DOUT, registr 43"},
-    {reg::kDoutInitialState[0], "power-on-state", "DOUT", Shape::Bits, "Počáteční stav DOUT"},
+    {reg::Address, "communication", "address", Shape::Address,
+     DX_TR_NOOP("dx::ConfigFile", "Adresa modulu")},
+    {reg::SpeedCode, "communication", "speed", Shape::Speed,
+     DX_TR_NOOP("dx::ConfigFile", "Komunikační rychlost")},
+    {reg::Parity, "communication", "parity", Shape::Parity, DX_TR_NOOP("dx::ConfigFile", "Parita")},
+    {reg::Protocol, "communication", "protocol", Shape::Protocol,
+     DX_TR_NOOP("dx::ConfigFile", "Komunikační protokol")},
+    {reg::kDinNegation[0], "input-negation", "DIN", Shape::Bits,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN")},
+    {reg::kDinNegation[1], "input-negation", "reg36", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 36")},
+    {reg::kDinNegation[2], "input-negation", "reg39", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 39")},
+    {reg::kDinNegation[3], "input-negation", "reg42", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DIN, registr 42")},
+    {reg::kDoutNegation[0], "output-negation", "DOUT", Shape::Bits,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT")},
+    {reg::kDoutNegation[1], "output-negation", "reg37", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 37")},
+    {reg::kDoutNegation[2], "output-negation", "reg40", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 40")},
+    {reg::kDoutNegation[3], "output-negation", "reg43", Shape::Byte,
+     DX_TR_NOOP("dx::ConfigFile", "Negace DOUT, registr 43")},
+    {reg::kDoutInitialState[0], "power-on-state", "DOUT", Shape::Bits,
+     DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT")},
     {reg::kDoutInitialState[1], "power-on-state", "reg35", Shape::Byte,
-     "Počáteční stav DOUT, registr 35"},
+     DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT, registr 35")},
     {reg::kDoutInitialState[2], "power-on-state", "reg38", Shape::Byte,
-     "Počáteční stav DOUT, registr 38"},
+     DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT, registr 38")},
     {reg::kDoutInitialState[3], "power-on-state", "reg41", Shape::Byte,
-     "Počáteční stav DOUT, registr 41"},
-    {reg::ValidityPeriod, "validity", "period", Shape::Validity, "Doba platnosti DOUT"},
+     DX_TR_NOOP("dx::ConfigFile", "Počáteční stav DOUT, registr 41")},
+    {reg::ValidityPeriod, "validity", "period", Shape::Validity,
+     DX_TR_NOOP("dx::ConfigFile", "Doba platnosti DOUT")},
 };
 
 constexpr const char* kParityWords[] = {"even", "odd", "none"};
@@ -196,8 +210,8 @@ ConfigFileParse Refused(std::string message, size_t line = 0, std::string key = 
 }
 
 std::string At(size_t line, std::string_view key) {
-    std::string where = "Řádek " + std::to_string(line);
-    if (!key.empty()) where += ", klíč " + Quoted(key);
+    std::string where = Fill(Tr("dx::ConfigFile", "Řádek %1"), {std::to_string(line)});
+    if (!key.empty()) where += Fill(Tr("dx::ConfigFile", ", klíč %1"), {Quoted(key)});
     return where + ": ";
 }
 
@@ -209,7 +223,7 @@ class Reader {
     Entry* Take(const std::string& key) {
         const auto it = entries_.find(Lower(key));
         if (it == entries_.end()) {
-            Fail("Chybí klíč " + Quoted(key) + ".", 0, key);
+            Fail(Fill(Tr("dx::ConfigFile", "Chybí klíč %1."), {Quoted(key)}), 0, key);
             return nullptr;
         }
         it->second.used = true;
@@ -223,7 +237,8 @@ class Reader {
         }
     }
     void Bad(const Entry& e, const std::string& key, const std::string& why) {
-        Fail(At(e.line, key) + "hodnota " + Quoted(e.value) + " " + why, e.line, key);
+        Fail(At(e.line, key) + Fill(Tr("dx::ConfigFile", "hodnota %1 %2"), {Quoted(e.value), why}),
+             e.line, key);
     }
 
     bool failed() const { return failed_; }
@@ -405,7 +420,9 @@ std::string FormatConfigFile(const ConfigFile& f) {
 ConfigFileParse ParseConfigFile(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (const size_t bad = FirstBadUtf8Line(bytes))
-        return Refused("Řádek " + std::to_string(bad) + ": soubor není v kódování UTF-8.", bad);
+        return Refused(Fill(Tr("dx::ConfigFile", "Řádek %1: soubor není v kódování UTF-8."),
+                            {std::to_string(bad)}),
+                       bad);
 
     std::map<std::string, Entry> entries; // "section.key" in lower case
     std::string section;
@@ -426,51 +443,60 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
         any = true;
         if (text.front() == '[') {
             if (text.back() != ']' || text.size() < 3)
-                return Refused("Řádek " + std::to_string(line) + ": neúplný název oddílu.", line);
+                return Refused(Fill(Tr("dx::ConfigFile", "Řádek %1: neúplný název oddílu."),
+                                    {std::to_string(line)}),
+                               line);
             section = Lower(Trim(std::string_view(text).substr(1, text.size() - 2)));
         } else {
             const size_t eq = text.find('=');
             if (eq == std::string::npos || eq == 0)
-                return Refused("Řádek " + std::to_string(line) +
-                                   ": řádek není ve tvaru klíč = hodnota.",
-                               line);
+                return Refused(
+                    Fill(Tr("dx::ConfigFile", "Řádek %1: řádek není ve tvaru klíč = hodnota."),
+                         {std::to_string(line)}),
+                    line);
             const std::string name = Trim(std::string_view(text).substr(0, eq));
             const std::string key = section + "." + name;
             if (section.empty())
-                return Refused(At(line, name) + "klíč stojí mimo oddíl.", line, name);
+                return Refused(At(line, name) + Tr("dx::ConfigFile", "klíč stojí mimo oddíl."),
+                               line, name);
             const std::string lower = Lower(key);
             if (const auto it = entries.find(lower); it != entries.end())
-                return Refused(At(line, key) + "klíč je v souboru podruhé (poprvé na řádku " +
-                                   std::to_string(it->second.line) + ").",
+                return Refused(At(line, key) +
+                                   Fill(Tr("dx::ConfigFile",
+                                           "klíč je v souboru podruhé (poprvé na řádku %1)."),
+                                        {std::to_string(it->second.line)}),
                                line, key);
             entries[lower] = Entry{Trim(std::string_view(text).substr(eq + 1)), line, key};
         }
         if (end == bytes.size()) break;
     }
-    if (!any) return Refused("Soubor je prázdný.");
+    if (!any) return Refused(Tr("dx::ConfigFile", "Soubor je prázdný."));
 
     Reader reader(entries);
     // The format version first: a file of another version is not read further.
     Entry* version = reader.Take("format.version");
     if (!version) return reader.error();
     if (version->value != std::to_string(kConfigFileFormat))
-        return Refused(At(version->line, "format.version") + "verze formátu " +
-                           Quoted(version->value) + " není známá (program zná verzi " +
-                           std::to_string(kConfigFileFormat) + ").",
-                       version->line, "format.version");
+        return Refused(
+            At(version->line, "format.version") +
+                Fill(Tr("dx::ConfigFile", "verze formátu %1 není známá (program zná verzi %2)."),
+                     {Quoted(version->value), std::to_string(kConfigFileFormat)}),
+            version->line, "format.version");
 
     ConfigFile file;
     Entry* model = reader.Take("module.model");
     if (!model) return reader.error();
-    if (!IsModel(model->value)) reader.Bad(*model, "module.model", "není DX-610 až DX-614.");
+    if (!IsModel(model->value))
+        reader.Bad(*model, "module.model", Tr("dx::ConfigFile", "není DX-610 až DX-614."));
     Entry* firmware = reader.Take("module.firmware");
     if (!firmware) return reader.error();
     if (!reader.failed() && !IsFirmware(firmware->value))
-        reader.Bad(*firmware, "module.firmware", "není verze ve tvaru 3.00.");
+        reader.Bad(*firmware, "module.firmware", Tr("dx::ConfigFile", "není verze ve tvaru 3.00."));
     Entry* date = reader.Take("module.date");
     if (!date) return reader.error();
     if (!reader.failed() && !IsDate(date->value))
-        reader.Bad(*date, "module.date", "není datum ve tvaru 2026-12-17T10:02:03Z.");
+        reader.Bad(*date, "module.date",
+                   Tr("dx::ConfigFile", "není datum ve tvaru 2026-12-17T10:02:03Z."));
     Entry* note = reader.Take("module.note");
     if (!note) return reader.error();
     if (reader.failed()) return reader.error();
@@ -488,8 +514,10 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
     // from an older firmware with it set contradicts itself.
     if (file.config.Protocol == 1 && FirmwareNumberOf(file.firmware) < kModbusFirmware) {
         const Entry& e = entries.at("communication.protocol");
-        return Refused(At(e.line, "communication.protocol") + "protokol Modbus nemá firmware " +
-                           file.firmware + " (má ho až firmware 3.00).",
+        return Refused(At(e.line, "communication.protocol") +
+                           Fill(Tr("dx::ConfigFile",
+                                   "protokol Modbus nemá firmware %1 (má ho až firmware 3.00)."),
+                                {file.firmware}),
                        e.line, "communication.protocol");
     }
 
@@ -502,9 +530,10 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
             unknownKey = e.key;
         }
     if (firstUnknown != 0)
-        return Refused(At(firstUnknown, unknownKey) +
-                           "neznámý klíč (soubor je možná z novější verze programu).",
-                       firstUnknown, unknownKey);
+        return Refused(
+            At(firstUnknown, unknownKey) +
+                Tr("dx::ConfigFile", "neznámý klíč (soubor je možná z novější verze programu)."),
+            firstUnknown, unknownKey);
 
     ConfigFileParse ok;
     ok.file = std::move(file);
@@ -514,11 +543,11 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
 ConfigFileParse LoadConfigFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return Refused("Soubor " + path.string() + " neexistuje.");
+        return Refused(Fill(Tr("dx::ConfigFile", "Soubor %1 neexistuje."), {path.string()}));
     const FileBytes read = ReadSmallFile(path);
     if (read.error)
-        return Refused("Soubor " + path.string() +
-                       " nelze přečíst: " + SystemErrorText(read.error) + ".");
+        return Refused(Fill(Tr("dx::ConfigFile", "Soubor %1 nelze přečíst: %2."),
+                            {path.string(), SystemErrorTr(read.error)}));
     return ParseConfigFile(read.bytes);
 }
 
@@ -627,7 +656,8 @@ std::vector<KeyDifference> CompareKeys(const TModuleConfig& module, const TModul
 
 std::string SettingLabel(uint8_t reg) {
     const RegisterPlace* p = PlaceOf(reg);
-    return p ? p->label : "Registr " + std::to_string(reg);
+    return p ? std::string(Tr("dx::ConfigFile", p->label))
+             : Fill(Tr("dx::ConfigFile", "Registr %1"), {std::to_string(reg)});
 }
 
 std::string ValueText(uint8_t reg, uint8_t v) {
@@ -636,23 +666,24 @@ std::string ValueText(uint8_t reg, uint8_t v) {
     switch (p->shape) {
     case Shape::Speed:
         return v < kSpeedTable.size() ? std::to_string(kSpeedTable[v]) + " Bd"
-                                      : "kód " + std::to_string(v);
+                                      : Tr("dx::ConfigFile", "kód ") + std::to_string(v);
     case Shape::Parity:
-        return v < kParityNames.size() ? dx::kParityNames[v] : "kód " + std::to_string(v);
+        return v < kParityNames.size() ? Tr("dx", dx::kParityNames[v])
+                                       : Tr("dx::ConfigFile", "kód ") + std::to_string(v);
     case Shape::Protocol:
-        return v < 2 ? kProtocolTexts[v] : "kód " + std::to_string(v);
+        return v < 2 ? kProtocolTexts[v] : Tr("dx::ConfigFile", "kód ") + std::to_string(v);
     case Shape::Validity:
-        return v == 0 ? "vypnuta" : std::to_string(v) + " s";
+        return v == 0 ? Tr("dx::ConfigFile", "vypnuta") : std::to_string(v) + " s";
     case Shape::Bits: {
         std::string text;
         for (unsigned bit = 0; bit < 4; ++bit)
             if ((v >> bit) & 1)
                 text += (text.empty() ? "" : " ") + std::string(p->key) + std::to_string(bit);
-        if (text.empty()) text = "žádný";
+        if (text.empty()) text = Tr("dx::ConfigFile", "žádný");
         if (v & 0xF0) {
             char high[16];
             std::snprintf(high, sizeof high, "0x%02X", v & 0xF0);
-            text += std::string(" (bity 4–7: ") + high + ")";
+            text += Fill(Tr("dx::ConfigFile", " (bity 4–7: %1)"), {high});
         }
         return text;
     }
@@ -671,7 +702,7 @@ std::vector<SettingRow> CompareConfig(const TModuleConfig& module, const TModule
         row.reg = p.reg;
         row.key = p.shape == Shape::Bits ? KeyOf(p.section, std::string(p.key) + "0-3")
                                          : KeyOf(p.section, p.key);
-        row.label = p.label;
+        row.label = Tr("dx::ConfigFile", p.label);
         row.module = RegisterValue(module, p.reg);
         row.file = RegisterValue(file, p.reg);
         row.moduleText = ValueText(p.reg, row.module);
@@ -695,16 +726,17 @@ std::vector<std::string> WriteReportLines(const WriteReport& report) {
         std::string line = SettingLabel(r.reg) + " = " + ValueText(r.reg, r.wanted) + ": ";
         switch (r.state) {
         case WriteState::Verified:
-            line += "zapsáno a ověřeno";
+            line += Tr("dx::ConfigFile", "zapsáno a ověřeno");
             break;
         case WriteState::Mismatch:
-            line += "chyba zápisu dat, modul vrací " + ValueText(r.reg, r.readBack);
+            line += Tr("dx::ConfigFile", "chyba zápisu dat, modul vrací ") +
+                    ValueText(r.reg, r.readBack);
             break;
         case WriteState::Failed:
-            line += "chyba: " + r.outcome.text;
+            line += Tr("dx::ConfigFile", "chyba: ") + r.outcome.text;
             break;
         case WriteState::NotWritten:
-            line += "nezapsáno";
+            line += Tr("dx::ConfigFile", "nezapsáno");
             break;
         }
         lines.push_back(std::move(line));
@@ -716,12 +748,14 @@ std::vector<std::string> CompatibilityWarnings(const ConfigFile& file, const Ide
                                                bool withCommunication) {
     std::vector<std::string> warnings;
     if (file.model != module.model)
-        warnings.push_back("Soubor je z modulu " + file.model + ", připojen je modul " +
-                           module.model + ".");
+        warnings.push_back(
+            Fill(Tr("dx::ConfigFile", "Soubor je z modulu %1, připojen je modul %2."),
+                 {file.model, module.model}));
     if (withCommunication && file.config.Protocol == 1 && module.firmware < kModbusFirmware)
-        warnings.push_back("Firmware modulu " + module.version +
-                           " nemá protokol Modbus (má ho až firmware 3.00); modul zápis "
-                           "protokolu odmítne.");
+        warnings.push_back(
+            Fill(Tr("dx::ConfigFile", "Firmware modulu %1 nemá protokol Modbus (má ho až firmware "
+                                      "3.00); modul zápis protokolu odmítne."),
+                 {module.version}));
     return warnings;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CommandCodes.h"
 #include "LineSettings.h"
+#include "Tr.h"
 
 namespace dx::ops {
 namespace {
@@ -16,7 +17,7 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string Refused(Setting s, std::string_view text, const std::string& why) {
-    return std::string(InfoOf(s).key) + ": hodnota " + Quoted(text) + " " + why;
+    return Fill(Tr("dx::ops", "%1: hodnota %2 %3"), {InfoOf(s).key, Quoted(text), why});
 }
 
 template <size_t N>
@@ -44,16 +45,22 @@ uint8_t FirstOfGroup(const TModuleConfig& config, Setting s) {
 } // namespace
 
 const std::array<SettingInfo, 8> kSettings{{
-    {Setting::Address, "address", "address", "Adresa modulu", ConfigGroup::Communication},
-    {Setting::Speed, "speed", "speed", "Komunikační rychlost", ConfigGroup::Communication},
-    {Setting::Protocol, "protocol", "protocol", "Komunikační protokol", ConfigGroup::Communication},
-    {Setting::Parity, "parity", "parity", "Parita", ConfigGroup::Communication},
-    {Setting::DinNegation, "din-negation", "din_negation", "Negace DIN",
+    {Setting::Address, "address", "address", DX_TR_NOOP("dx::ops", "Adresa modulu"),
+     ConfigGroup::Communication},
+    {Setting::Speed, "speed", "speed", DX_TR_NOOP("dx::ops", "Komunikační rychlost"),
+     ConfigGroup::Communication},
+    {Setting::Protocol, "protocol", "protocol", DX_TR_NOOP("dx::ops", "Komunikační protokol"),
+     ConfigGroup::Communication},
+    {Setting::Parity, "parity", "parity", DX_TR_NOOP("dx::ops", "Parita"),
+     ConfigGroup::Communication},
+    {Setting::DinNegation, "din-negation", "din_negation", DX_TR_NOOP("dx::ops", "Negace DIN"),
      ConfigGroup::InputNegation},
-    {Setting::PowerOn, "power-on", "power_on", "Počáteční stav DOUT", ConfigGroup::PowerOnState},
-    {Setting::DoutNegation, "dout-negation", "dout_negation", "Negace DOUT",
+    {Setting::PowerOn, "power-on", "power_on", DX_TR_NOOP("dx::ops", "Počáteční stav DOUT"),
+     ConfigGroup::PowerOnState},
+    {Setting::DoutNegation, "dout-negation", "dout_negation", DX_TR_NOOP("dx::ops", "Negace DOUT"),
      ConfigGroup::OutputNegation},
-    {Setting::Validity, "validity", "validity", "Doba platnosti DOUT", ConfigGroup::Validity},
+    {Setting::Validity, "validity", "validity", DX_TR_NOOP("dx::ops", "Doba platnosti DOUT"),
+     ConfigGroup::Validity},
 }};
 
 const SettingInfo& InfoOf(Setting setting) {
@@ -108,7 +115,7 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
     switch (s) {
     case Setting::Address: {
         const auto value = ParseByte(text);
-        if (!value) return Refused(s, text, "není adresa v rozsahu 0 až 255");
+        if (!value) return Refused(s, text, Tr("dx::ops", "není adresa v rozsahu 0 až 255"));
         config.Address = *value;
         return {};
     }
@@ -123,18 +130,18 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
         std::string list;
         for (const int32_t v : kSpeedTable)
             list += (list.empty() ? "" : ", ") + std::to_string(v);
-        return Refused(s, text, "není rychlost z tabulky (" + list + ")");
+        return Refused(s, text, Fill(Tr("dx::ops", "není rychlost z tabulky (%1)"), {list}));
     }
     case Setting::Protocol: {
         auto p = PositionIn(kProtocolKeys, text);
         if (!p && text == "qlink-2") p = 0;
-        if (!p) return Refused(s, text, "není protokol (qlink2, modbus)");
+        if (!p) return Refused(s, text, Tr("dx::ops", "není protokol (qlink2, modbus)"));
         config.Protocol = *p;
         return {};
     }
     case Setting::Parity: {
         const auto p = PositionIn(kParityKeys, text);
-        if (!p) return Refused(s, text, "není parita (even, odd, none)");
+        if (!p) return Refused(s, text, Tr("dx::ops", "není parita (even, odd, none)"));
         config.Parity = *p;
         return {};
     }
@@ -142,7 +149,8 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
     case Setting::DoutNegation:
     case Setting::PowerOn: {
         const auto bits = ParseBits(text);
-        if (!bits) return Refused(s, text, "nejsou čtyři znaky 0 nebo 1 (například 0101)");
+        if (!bits)
+            return Refused(s, text, Tr("dx::ops", "nejsou čtyři znaky 0 nebo 1 (například 0101)"));
         uint8_t& reg = FirstOfGroup(config, s);
         reg = static_cast<uint8_t>((reg & ~kLowNibble) | *bits);
         return {};
@@ -153,13 +161,13 @@ std::string ApplySetting(TModuleConfig& config, Setting s, std::string_view text
             return {};
         }
         const auto value = ParseByte(text);
-        if (!value) return Refused(s, text, "není doba 1 až 255 s, 0 ani off");
+        if (!value) return Refused(s, text, Tr("dx::ops", "není doba 1 až 255 s, 0 ani off"));
         config.ValidityEnabled = *value != 0 ? 1 : 0;
         if (*value != 0) config.ValidityPeriod = *value;
         return {};
     }
     }
-    return Refused(s, text, "nelze nastavit");
+    return Refused(s, text, Tr("dx::ops", "nelze nastavit"));
 }
 
 std::string SettingText(const TModuleConfig& config, Setting s) {
@@ -186,7 +194,9 @@ std::string SettingText(const TModuleConfig& config, Setting s) {
 }
 
 std::string SettingDisplay(const TModuleConfig& config, Setting s) {
-    const auto unknown = [](unsigned v) { return "neznámá hodnota " + std::to_string(v); };
+    const auto unknown = [](unsigned v) {
+        return Tr("dx::ops", "neznámá hodnota ") + std::to_string(v);
+    };
     switch (s) {
     case Setting::Speed:
         return config.SpeedCode < kSpeedTable.size()
@@ -196,11 +206,11 @@ std::string SettingDisplay(const TModuleConfig& config, Setting s) {
         return config.Protocol < kProtocolNames.size() ? kProtocolNames[config.Protocol]
                                                        : unknown(config.Protocol);
     case Setting::Parity:
-        return config.Parity < kParityNames.size() ? kParityNames[config.Parity]
+        return config.Parity < kParityNames.size() ? Tr("dx", kParityNames[config.Parity])
                                                    : unknown(config.Parity);
     case Setting::Validity:
         return config.ValidityEnabled != 0 ? std::to_string(config.ValidityPeriod & 0xFF) + " s"
-                                           : "vypnuta";
+                                           : Tr("dx::ops", "vypnuta");
     default:
         return SettingText(config, s);
     }

@@ -15,6 +15,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev libudev-dev qt6-translations-l10n
   help2man fonts-dejavu-core
   libmodbus-dev
+  # English beside Czech: lrelease/lupdate and their CMake package
+  qt6-l10n-tools qt6-tools-dev
 )
 # The tests: GoogleTest, clang for the fuzz targets, the checkers of the guide, desktop
 # entry, metadata and package, a virtual display for run.sh's test, bash completion and

@@ -176,6 +176,7 @@ enum LongOnly : int {
     kVersion,
     kPace,
     kReplyDelay,
+    kLang,
 };
 
 constexpr option kLongOptions[] = {
@@ -191,6 +192,7 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"pace", no_argument, nullptr, kPace},
     {"reply-delay", required_argument, nullptr, kReplyDelay},
+    {"lang", required_argument, nullptr, kLang},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -218,6 +220,9 @@ std::optional<std::string> Apply(Options& o, int code, const std::string& v) {
         break;
     case kPace:
         o.pace = true;
+        break;
+    case kLang:
+        if (v != "cs" && v != "en") return "--lang takes cs or en: " + v;
         break;
     case kReplyDelay: {
         const auto d = ParseDuration(v);
@@ -341,6 +346,8 @@ Usage: dx61x-sim [OPTION]...
   --reply-delay DELAY
                    how long every module waits before it replies (default 0ms)
   --no-console     read no commands from standard input; run until SIGINT or SIGTERM
+  --lang cs|en     the language of the W_DX610 programs; the virtual module, a
+                   developer's tool, speaks English in both
   -h, --help       show this text and stop
       --version    show the version and stop
 

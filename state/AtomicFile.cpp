@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "TrMark.h"
+
 namespace dx {
 namespace {
 
@@ -27,15 +29,16 @@ class RefusalCategory : public std::error_category {
     std::string message(int value) const override {
         switch (static_cast<FileRefusal>(value)) {
         case FileRefusal::NotRegularFile:
-            return "nejde o obyčejný soubor";
+            return DX_TR_NOOP("dx::AtomicFile", "nejde o obyčejný soubor");
         case FileRefusal::ForeignLink:
-            return "je to odkaz na soubor jiného uživatele";
+            return DX_TR_NOOP("dx::AtomicFile", "je to odkaz na soubor jiného uživatele");
         case FileRefusal::LinkInSharedFolder:
-            return "je to odkaz ve složce, do které smějí zapisovat i jiní uživatelé";
+            return DX_TR_NOOP("dx::AtomicFile",
+                              "je to odkaz ve složce, do které smějí zapisovat i jiní uživatelé");
         case FileRefusal::ReadOnlyFile:
-            return "soubor je určen jen pro čtení";
+            return DX_TR_NOOP("dx::AtomicFile", "soubor je určen jen pro čtení");
         }
-        return "soubor nelze použít";
+        return DX_TR_NOOP("dx::AtomicFile", "soubor nelze použít");
     }
 };
 

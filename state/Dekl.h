@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "InterfaceKind.h"
+#include "TrMark.h"
 
 namespace dx {
 
@@ -30,7 +31,8 @@ struct TModuleConfig {
 };
 
 inline constexpr const char* kDefaultIpAddress = "192.168.1.10";
-inline constexpr const char* kInitialConnectionText = "Připojení modulu dosud neinicializováno";
+inline constexpr const char* kInitialConnectionText =
+    DX_TR_NOOP("dx", "Připojení modulu dosud neinicializováno");
 
 // The settings file as this run read it, so that a save can tell what this run changed
 // from what another run saved meanwhile. Filled by LoadSettings.

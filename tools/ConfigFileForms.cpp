@@ -26,15 +26,15 @@
 #include "ModuleLink.h"
 #include "QtText.h"
 #include "RestartModulu.h"
-#include "SystemErrorText.h"
+#include "SystemErrorTr.h"
 
 namespace dx {
 namespace {
 
-constexpr const char* kReadStoppedText = " Čtení zastaveno.";
-constexpr const char* kWriteStoppedText = " Zápis zastaven.";
+constexpr const char* kReadStoppedText = QT_TRANSLATE_NOOP("dx", " Čtení zastaveno.");
+constexpr const char* kWriteStoppedText = QT_TRANSLATE_NOOP("dx", " Zápis zastaven.");
 
-QPushButton* Button(const char* text, const char* name, QWidget* parent) {
+QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
@@ -74,8 +74,11 @@ QString WithSuffix(const QString& path) {
 } // namespace
 
 QString ChooseConfigFile(QWidget* owner, bool forSaving) {
-    QFileDialog dialog(owner, forSaving ? "Uložit konfiguraci modulu do souboru"
-                                        : "Nahrát konfiguraci ze souboru");
+    QFileDialog dialog(
+        owner, forSaving ? QCoreApplication::translate("dx::ConfigFileForms",
+                                                       "Uložit konfiguraci modulu do souboru")
+                         : QCoreApplication::translate("dx::ConfigFileForms",
+                                                       "Nahrát konfiguraci ze souboru"));
     dialog.setObjectName("FileDialog");
     dialog.setNameFilter(kConfigFileFilter);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -88,10 +91,10 @@ QString ChooseConfigFile(QWidget* owner, bool forSaving) {
 
 TFormUlozKonfiguraci::TFormUlozKonfiguraci(QWidget* owner) : QDialog(owner) {
     setObjectName("FormUlozKonfiguraci");
-    setWindowTitle(" Uložení konfigurace modulu do souboru");
+    setWindowTitle(tr(" Uložení konfigurace modulu do souboru"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    auto* noteLabel = new QLabel("Poznámka do souboru:", this);
+    auto* noteLabel = new QLabel(tr("Poznámka do souboru:"), this);
     note_ = new QLineEdit(this);
     note_->setObjectName("EditNote");
     noteLabel->setBuddy(note_);
@@ -100,9 +103,9 @@ TFormUlozKonfiguraci::TFormUlozKonfiguraci(QWidget* owner) : QDialog(owner) {
     progress_ = ProgressBar(this);
     layout->addWidget(progress_);
     auto* buttons = new QHBoxLayout;
-    save_ = Button("Uložit do souboru…", "ButtonSave", this);
-    stop_ = Button("Zastavit", "ButtonStop", this);
-    auto* close = Button("Zavřít", "ButtonClose", this);
+    save_ = Button(tr("Uložit do souboru…"), "ButtonSave", this);
+    stop_ = Button(tr("Zastavit"), "ButtonStop", this);
+    auto* close = Button(tr("Zavřít"), "ButtonClose", this);
     stop_->setEnabled(false);
     buttons->addWidget(save_);
     buttons->addWidget(stop_);
@@ -122,7 +125,7 @@ TFormUlozKonfiguraci::TFormUlozKonfiguraci(QWidget* owner) : QDialog(owner) {
 void TFormUlozKonfiguraci::ButtonSaveClick() {
     if (!data_ || work_.Running()) return;
     if (!ConnectionOpen(data_)) {
-        ShowStatus(kNotConnectedText);
+        ShowStatus(Translated(kNotConnectedText));
         return;
     }
     const ops::Link link = ops::LinkOfData(*data_);
@@ -149,13 +152,13 @@ void TFormUlozKonfiguraci::Finished() {
         return;
     }
     if (result_.stopped) {
-        ShowStatus(kReadStoppedText);
+        ShowStatus(Translated(kReadStoppedText));
         return;
     }
-    ShowStatus(kReadDoneText);
+    ShowStatus(Translated(kReadDoneText));
     const QString path = ChooseConfigFile(this, true);
     if (path.isEmpty()) {
-        ShowStatus(" Konfigurace přečtena, do souboru neuložena.");
+        ShowStatus(tr(" Konfigurace přečtena, do souboru neuložena."));
         return;
     }
     SaveTo(path);
@@ -165,10 +168,10 @@ void TFormUlozKonfiguraci::SaveTo(const QString& chosen) {
     const QString path = WithSuffix(chosen);
     const ops::ConfigFile file = ops::ConfigFileOf(read_, identity_, S(note_->text()));
     if (const std::error_code ec = ops::SaveConfigFile(S(path), file))
-        ShowStatus(" Soubor " + QFileInfo(path).fileName() +
-                   " nelze zapsat: " + Q(SystemErrorText(ec)));
+        ShowStatus(tr(" Soubor %1 nelze zapsat: %2")
+                       .arg(QFileInfo(path).fileName(), Q(SystemErrorTr(ec))));
     else
-        ShowStatus(" Konfigurace uložena do souboru " + QFileInfo(path).fileName() + ".");
+        ShowStatus(tr(" Konfigurace uložena do souboru %1.").arg(QFileInfo(path).fileName()));
 }
 
 void TFormUlozKonfiguraci::done(int result) {
@@ -182,10 +185,10 @@ void TFormUlozKonfiguraci::done(int result) {
 
 TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) {
     setObjectName("FormNahrajKonfiguraci");
-    setWindowTitle(" Nahrání konfigurace ze souboru do modulu");
+    setWindowTitle(tr(" Nahrání konfigurace ze souboru do modulu"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    fileLabel_ = new QLabel("Soubor: žádný", this);
+    fileLabel_ = new QLabel(tr("Soubor: žádný"), this);
     fileLabel_->setObjectName("LabelFile");
     fileLabel_->setTextFormat(Qt::PlainText);
     layout->addWidget(fileLabel_);
@@ -198,8 +201,9 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     layout->addWidget(warnings_);
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName("TableCompare");
-    table_->setAccessibleName("Nastavení v modulu a v souboru");
-    table_->setHorizontalHeaderLabels({"Nastavení", "V modulu", "V souboru", "Změna"});
+    table_->setAccessibleName(tr("Nastavení v modulu a v souboru"));
+    table_->setHorizontalHeaderLabels(
+        {tr("Nastavení"), tr("V modulu"), tr("V souboru"), tr("Změna")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -208,8 +212,8 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideRight);
     layout->addWidget(table_, 1);
-    communication_ =
-        new QCheckBox("Zapsat i komunikační nastavení (adresa, rychlost, parita, protokol)", this);
+    communication_ = new QCheckBox(
+        tr("Zapsat i komunikační nastavení (adresa, rychlost, parita, protokol)"), this);
     communication_->setObjectName("CheckCommunication");
     communication_->setChecked(false);
     layout->addWidget(communication_);
@@ -222,10 +226,10 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     report_text_->setMaximumHeight(90);
     layout->addWidget(report_text_);
     auto* buttons = new QHBoxLayout;
-    open_ = Button("Otevřít soubor…", "ButtonOpen", this);
-    write_ = Button("Zapsat", "ButtonWrite", this);
-    stop_ = Button("Zastavit", "ButtonStop", this);
-    auto* close = Button("Zavřít", "ButtonClose", this);
+    open_ = Button(tr("Otevřít soubor…"), "ButtonOpen", this);
+    write_ = Button(tr("Zapsat"), "ButtonWrite", this);
+    stop_ = Button(tr("Zastavit"), "ButtonStop", this);
+    auto* close = Button(tr("Zavřít"), "ButtonClose", this);
     write_->setEnabled(false);
     stop_->setEnabled(false);
     buttons->addWidget(open_);
@@ -277,19 +281,19 @@ void TFormNahrajKonfiguraci::OpenFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const ops::ConfigFileParse parsed = ops::LoadConfigFile(S(path));
     if (!parsed.file) {
-        fileLabel_->setText("Soubor: " + name + " — odmítnut, nic se nezapíše.");
+        fileLabel_->setText(tr("Soubor: %1 — odmítnut, nic se nezapíše.").arg(name));
         ShowTable();
         ShowStatus(" " + Q(parsed.error.message));
         return;
     }
     file_ = parsed.file;
-    QString about = "Soubor: " + name + "\nModul " + Q(file_->model) + ", firmware " +
-                    Q(file_->firmware) + ", přečteno " + Q(file_->date);
-    if (!file_->note.empty()) about += "\nPoznámka: " + Q(file_->note);
+    QString about = tr("Soubor: %1\nModul %2, firmware %3, přečteno %4")
+                        .arg(name, Q(file_->model), Q(file_->firmware), Q(file_->date));
+    if (!file_->note.empty()) about += tr("\nPoznámka: ") + Q(file_->note);
     fileLabel_->setText(about);
     ShowTable();
     if (!ConnectionOpen(data_)) {
-        ShowStatus(kNotConnectedText);
+        ShowStatus(Translated(kNotConnectedText));
         return;
     }
     ReadModule();
@@ -316,29 +320,29 @@ void TFormNahrajKonfiguraci::ReadModule() {
 void TFormNahrajKonfiguraci::ButtonWriteClick() {
     if (!data_ || work_.Running()) return;
     if (!ConnectionOpen(data_)) {
-        ShowStatus(kNotConnectedText);
+        ShowStatus(Translated(kNotConnectedText));
         return;
     }
     if (!file_ || !module_) {
-        ShowStatus(" Nejprve otevřete soubor konfigurace.");
+        ShowStatus(tr(" Nejprve otevřete soubor konfigurace."));
         return;
     }
     const std::vector<uint8_t> registers = ops::RegistersToWrite(rows_, WithCommunication());
     if (registers.empty()) {
-        ShowStatus(" Modul už má nastavení ze souboru, není co zapsat.");
+        ShowStatus(tr(" Modul už má nastavení ze souboru, není co zapsat."));
         return;
     }
     if (const auto warnings = Warnings(); !warnings.empty()) {
         QString text;
         for (const std::string& w : warnings)
             text += Q(w) + "\n";
-        text += "\nZapsat přesto?";
+        text += tr("\nZapsat přesto?");
         QMessageBox box(QMessageBox::Warning, windowTitle(), text,
                         QMessageBox::Yes | QMessageBox::No, this);
         box.setObjectName("WarningBox");
         box.setDefaultButton(QMessageBox::No);
         if (box.exec() != QMessageBox::Yes) {
-            ShowStatus(" Zápis zrušen, do modulu se nic nezapsalo.");
+            ShowStatus(tr(" Zápis zrušen, do modulu se nic nezapsalo."));
             return;
         }
     }
@@ -367,15 +371,14 @@ void TFormNahrajKonfiguraci::Finished() {
         if (!outcome_.ok()) {
             ShowStatus(" " + Q(outcome_.text));
         } else if (stopped_) {
-            ShowStatus(kReadStoppedText);
+            ShowStatus(Translated(kReadStoppedText));
         } else {
             module_ = read_;
             ShowTable();
             size_t changed = 0;
             for (const ops::SettingRow& r : rows_)
                 changed += r.differs() ? 1 : 0;
-            ShowStatus(QString(kReadDoneText) + " Rozdílná nastavení: " + QString::number(changed) +
-                       ".");
+            ShowStatus(Translated(kReadDoneText) + tr(" Rozdílná nastavení: %1.").arg(changed));
         }
         return;
     }
@@ -397,11 +400,11 @@ void TFormNahrajKonfiguraci::AfterWrite() {
     ShowTable();
     const ops::RegisterResult* problem = report_.firstProblem();
     if (report_.verified()) {
-        ShowStatus(kWriteDoneText);
+        ShowStatus(Translated(kWriteDoneText));
     } else if (report_.stopped) {
-        ShowStatus(kWriteStoppedText);
+        ShowStatus(Translated(kWriteStoppedText));
     } else if (problem && problem->state == ops::WriteState::Mismatch) {
-        ShowStatus(kVerifyFailedText);
+        ShowStatus(Translated(kVerifyFailedText));
     } else if (problem) {
         ShowStatus(" " + Q(problem->outcome.text));
     }
@@ -409,20 +412,21 @@ void TFormNahrajKonfiguraci::AfterWrite() {
     // The module runs under its new communication settings only after a restart, and
     // from then on it is reached only under them.
     QMessageBox ask(QMessageBox::Question, windowTitle(),
-                    "Nové komunikační nastavení platí až po restartu modulu. Po restartu "
-                    "modul odpovídá jen s novým nastavením (adresa " +
-                        QString::number(module_->Address) + ", " +
-                        Q(ops::ValueText(reg::SpeedCode, module_->SpeedCode)) +
-                        "): připojení je pak třeba znovu inicializovat.\n\nRestartovat modul nyní?",
+                    tr("Nové komunikační nastavení platí až po restartu modulu. Po restartu "
+                       "modul odpovídá jen s novým nastavením (adresa %1, %2): připojení je "
+                       "pak třeba znovu inicializovat.\n\nRestartovat modul nyní?")
+                        .arg(module_->Address)
+                        .arg(Q(ops::ValueText(reg::SpeedCode, module_->SpeedCode))),
                     QMessageBox::Yes | QMessageBox::No, this);
     ask.setObjectName("RestartQuestion");
     ask.setDefaultButton(QMessageBox::No);
     if (ask.exec() != QMessageBox::Yes) {
-        ShowStatus(QString(kWriteDoneText) + " Nové komunikační nastavení platí po restartu.");
+        ShowStatus(Translated(kWriteDoneText) +
+                   tr(" Nové komunikační nastavení platí po restartu."));
         return;
     }
     const ops::Outcome restarted = ops::Restart(ops::LinkOfData(*data_));
-    ShowStatus(restarted.ok() ? QString(kRestartedText) + " Inicializujte připojení znovu."
+    ShowStatus(restarted.ok() ? Translated(kRestartedText) + tr(" Inicializujte připojení znovu.")
                               : " " + Q(restarted.text));
 }
 
@@ -441,7 +445,7 @@ void TFormNahrajKonfiguraci::ShowTable() {
         const bool changed = module_ && r.differs();
         const bool left = r.group == ops::ConfigGroup::Communication && !with;
         QString mark;
-        if (changed) mark = left ? "≠ vynechá se" : "≠ zapíše se";
+        if (changed) mark = left ? tr("≠ vynechá se") : tr("≠ zapíše se");
         const QStringList cells{Q(r.label), module_ ? Q(r.moduleText) : QString("?"), Q(r.fileText),
                                 mark};
         for (int col = 0; col < cells.size(); ++col) {

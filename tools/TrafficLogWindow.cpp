@@ -31,12 +31,13 @@
 #include "AtomicFile.h"
 #include "FileDialogFolder.h"
 #include "QtText.h"
-#include "SystemErrorText.h"
+#include "SystemErrorTr.h"
+#include "Tr.h"
 
 namespace dx {
 namespace {
 
-constexpr const char* kTitle = "Záznam komunikace";
+constexpr const char* kTitle = QT_TRANSLATE_NOOP("dx::TrafficLogWindow", "Záznam komunikace");
 constexpr int kRefreshMs = 250;
 // The widest a column grows to fit its texts, in the order of kColumnTitles; a longer
 // text ends in "…" and is whole in its tooltip. The last column takes what is left.
@@ -120,7 +121,7 @@ QVariant TrafficTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= ColCount)
         return {};
-    return QString::fromUtf8(kColumnTitles[section]);
+    return QString::fromUtf8(Tr("dx::TrafficLog", kColumnTitles[section]));
 }
 
 QStringList TrafficTableModel::RowTexts(int row) const {
@@ -271,7 +272,7 @@ void TrafficCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     : QWidget(parent, Qt::Window), recorder_(capacity) {
     setObjectName("FormZaznamKomunikace");
-    setWindowTitle(kTitle);
+    setWindowTitle(tr(kTitle));
     // The program ends when its main window closes, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(1100, 420);
@@ -281,7 +282,7 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     filter_->setSourceModel(model_);
 
     table_ = new QTableView(this);
-    table_->setAccessibleName(kTitle);
+    table_->setAccessibleName(tr(kTitle));
     table_->setObjectName("TableLog");
     table_->setModel(filter_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -299,42 +300,42 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     for (int c = 0; c < ColCount; ++c)
         table_->setColumnWidth(
             c, std::max(kMaxColumnWidths[c] / 2,
-                        fontMetrics().horizontalAdvance(QString::fromUtf8(kColumnTitles[c])) +
+                        fontMetrics().horizontalAdvance(QString::fromUtf8(Tr("dx::TrafficLog", kColumnTitles[c]))) +
                             4 * kCellMargin));
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->installEventFilter(this);
     delegate_ = new TrafficCellDelegate(*model_, table_);
     table_->setItemDelegate(delegate_);
 
-    pause_ = new QPushButton("Pozastavit", this);
+    pause_ = new QPushButton(tr("Pozastavit"), this);
     pause_->setObjectName("ButtonPause");
     pause_->setCheckable(true);
-    auto* clear = new QPushButton("Vymazat", this);
+    auto* clear = new QPushButton(tr("Vymazat"), this);
     clear->setObjectName("ButtonClear");
-    errorsOnly_ = new QCheckBox("jen chyby", this);
+    errorsOnly_ = new QCheckBox(tr("jen chyby"), this);
     errorsOnly_->setObjectName("CheckErrorsOnly");
     address_ = new QLineEdit(this);
     address_->setObjectName("EditFilterAddress");
-    address_->setPlaceholderText("adresa");
-    address_->setToolTip("Jen transakce s modulem na této adrese (0 až 255); prázdné: všechny");
+    address_->setPlaceholderText(tr("adresa"));
+    address_->setToolTip(tr("Jen transakce s modulem na této adrese (0 až 255); prázdné: všechny"));
     address_->setValidator(new QIntValidator(0, 255, address_));
-    address_->setMaximumWidth(fontMetrics().horizontalAdvance("adresa") + 24);
+    address_->setMaximumWidth(fontMetrics().horizontalAdvance(address_->placeholderText()) + 24);
     command_ = new QComboBox(this);
     command_->setObjectName("ComboFilterCommand");
-    command_->addItem("všechny příkazy");
+    command_->addItem(tr("všechny příkazy"));
     for (const CommandName& c : kCommandNames)
         command_->addItem(QString::fromUtf8(c.name), c.command);
     outcome_ = new QComboBox(this);
     outcome_->setObjectName("ComboFilterOutcome");
-    outcome_->addItem("všechny výsledky");
+    outcome_->addItem(tr("všechny výsledky"));
     for (int o = 0; o < kTrafficOutcomeCount; ++o)
         outcome_->addItem(QString::fromUtf8(OutcomeName(static_cast<TrafficOutcome>(o))), o);
-    auto* end = new QPushButton("Na konec", this);
+    auto* end = new QPushButton(tr("Na konec"), this);
     end->setObjectName("ButtonEnd");
-    end->setToolTip("Na nejnovější transakci a dále za novými (klávesa End)");
-    auto* copy = new QPushButton("Kopírovat", this);
+    end->setToolTip(tr("Na nejnovější transakci a dále za novými (klávesa End)"));
+    auto* copy = new QPushButton(tr("Kopírovat"), this);
     copy->setObjectName("ButtonCopy");
-    auto* save = new QPushButton("Uložit CSV…", this);
+    auto* save = new QPushButton(tr("Uložit CSV…"), this);
     save->setObjectName("ButtonSave");
     stats_ = new QLabel(this);
     stats_->setObjectName("LabelStats");
@@ -460,7 +461,7 @@ void TrafficLogWindow::SizeColumnsOnce() {
     const QFontMetrics metrics(font());
     const int rows = std::min(model_->rowCount(), kRowsForWidths);
     for (int c = 0; c + 1 < ColCount; ++c) {
-        int width = metrics.horizontalAdvance(QString::fromUtf8(kColumnTitles[c]));
+        int width = metrics.horizontalAdvance(QString::fromUtf8(Tr("dx::TrafficLog", kColumnTitles[c])));
         for (int r = 0; r < rows; ++r)
             width =
                 std::max(width, metrics.horizontalAdvance(
@@ -474,8 +475,8 @@ void TrafficLogWindow::Refresh() {
     SizeColumnsOnce();
     const int64_t now = clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
     QString text = Q(StatsText(recorder_.Stats(now)));
-    if (pause_->isChecked()) text += "   (pozastaveno)";
-    if (!recorder_.Recording()) text += "   (nezaznamenává se)";
+    if (pause_->isChecked()) text += tr("   (pozastaveno)");
+    if (!recorder_.Recording()) text += tr("   (nezaznamenává se)");
     stats_->setText(text);
 }
 
@@ -582,15 +583,15 @@ bool TrafficLogWindow::SaveCsv(const QString& path, QString& message) {
     else
         ec = ReplaceFile(LocalPath(path), csv.str());
     if (ec) {
-        message = QString("Záznam nelze uložit do souboru %1.\n\nDůvod: %2.")
-                      .arg(path, Q(SystemErrorText(ec)));
+        message = tr("Záznam nelze uložit do souboru %1.\n\nDůvod: %2.")
+                      .arg(path, Q(SystemErrorTr(ec)));
         return false;
     }
     return true;
 }
 
 void TrafficLogWindow::SaveClick() {
-    QFileDialog dialog(this, "Uložit záznam komunikace", QString(), "Soubory CSV (*.csv)");
+    QFileDialog dialog(this, tr("Uložit záznam komunikace"), QString(), tr("Soubory CSV (*.csv)"));
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("csv");
@@ -598,7 +599,7 @@ void TrafficLogWindow::SaveClick() {
     const QString file = RunFileDialog(dialog, "zaznam-komunikace.csv");
     if (file.isEmpty()) return;
     QString message;
-    if (!SaveCsv(file, message)) QMessageBox::warning(this, kTitle, message);
+    if (!SaveCsv(file, message)) QMessageBox::warning(this, tr(kTitle), message);
 }
 
 bool TrafficLogWindow::eventFilter(QObject* watched, QEvent* event) {

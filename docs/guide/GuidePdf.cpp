@@ -1,4 +1,5 @@
 #include "GuidePdf.h"
+#include "Language.h"
 
 #include "Contents.h"
 #include "PdfFinish.h"
@@ -79,7 +80,7 @@ QStringList WriteGuidePdf(const QString& markdownFile, const QString& pictureFol
                           const QString& pdfFile) {
     QPdfWriter pdf(pdfFile);
     pdf.setResolution(kResolution);
-    pdf.setTitle("W_DX610 – Nápověda");
+    pdf.setTitle(dx::InEnglish() ? "W_DX610 – Help" : "W_DX610 – Nápověda");
     pdf.setCreator("W_DX610");
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                   QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter));

@@ -22,6 +22,7 @@
 #include "ConfigFileForms.h"
 #include "HelpDocument.h"
 #include "Hlavni.h"
+#include "Language.h"
 #include "Link.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
@@ -115,7 +116,7 @@ void TakeConfigFileLoad(dx::TForm1& main, Album& album) {
     file.model = "DX-610";
     file.firmware = "3.00";
     file.date = "2026-12-17T10:02:03Z"; // not the clock: the picture stays the same
-    file.note = "Rozvaděč 3, linka B";
+    file.note = dx::InEnglish() ? "Cabinet 3, line B" : "Rozvaděč 3, linka B";
     QTemporaryDir folder;
     const QString path = folder.filePath("rozvadec-3.dxcfg");
     if (dx::ops::SaveConfigFile(path.toStdString(), file))
@@ -127,9 +128,12 @@ void TakeConfigFileLoad(dx::TForm1& main, Album& album) {
     form.OpenFile(path);
     QElapsedTimer waited;
     waited.start();
-    while (!form.StatusText().contains("Rozdílná nastavení") && waited.elapsed() < 10000)
+    // " Rozdílná nastavení: %1." in the windows' language.
+    const QString compared =
+        dx::TFormNahrajKonfiguraci::tr(" Rozdílná nastavení: %1.").section(':', 0, 0).trimmed();
+    while (!form.StatusText().contains(compared) && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (form.Busy() || !form.StatusText().contains("Rozdílná nastavení"))
+    if (form.Busy() || !form.StatusText().contains(compared))
         throw std::runtime_error("the load window did not compare: " +
                                  form.StatusText().toStdString());
     album.Take(form, "nahraj-konfiguraci");
@@ -300,7 +304,8 @@ QStringList RenderSnapshots(const QString& folder) {
     TakeDialog<dx::TForm15>(main, "status-registr", album, [](auto& f) { f.Timer1Timer(); });
 
     TakeDialog<dx::TFormUlozKonfiguraci>(main, "uloz-konfiguraci", album, [](auto& f) {
-        Child<QLineEdit>(f, "EditNote")->setText("Rozvaděč 3, linka B");
+        Child<QLineEdit>(f, "EditNote")
+            ->setText(dx::InEnglish() ? "Cabinet 3, line B" : "Rozvaděč 3, linka B");
         // The focus away from the text, whose blinking cursor would differ from picture
         // to picture.
         Child<QAbstractButton>(f, "ButtonSave")->setFocus();
@@ -313,7 +318,8 @@ QStringList RenderSnapshots(const QString& folder) {
     album.Take(about, "o-programu");
 
     QMessageBox missing(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                        dx::kHelpMissingText, QMessageBox::Ok, &main);
+                        QCoreApplication::translate("dx::HelpDocument", dx::kHelpMissingText),
+                        QMessageBox::Ok, &main);
     missing.show();
     album.Take(missing, "napoveda-chybi");
     missing.close();

@@ -1,8 +1,11 @@
 // The user guide's build tool: renders the program's real windows to pictures and
 // turns the guide's Markdown source into W_dx610_Napoveda.pdf with them.
 //
-//   dxguide <guide.md> <picture folder> <output.pdf>   pictures, then the PDF
+//   dxguide [--lang en] <guide.md> <picture folder> <output.pdf>   pictures, then the PDF
 //   dxguide --pictures <folder>                        pictures only (for the README)
+//
+// With --lang en the windows speak English (the program's translation, as the program
+// loads it) for the English edition W_dx610_Help.pdf.
 //
 // The PDF's creation date is SOURCE_DATE_EPOCH when it is set (the build sets it to the
 // commit's time), so that the same source gives the same PDF.
@@ -15,7 +18,9 @@
 
 #include "GuidePdf.h"
 #include "Hlavni.h"
+#include "Language.h"
 #include "Snapshots.h"
+#include "Translations.h"
 
 int main(int argc, char** argv) {
     // Qt's hash tables are seeded at random per process, and the PDF writer's font
@@ -27,16 +32,27 @@ int main(int argc, char** argv) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() >= 2 && args[0] == "--lang") {
+        const auto language = dx::ParseLanguageName(args[1].toStdString());
+        if (!language) {
+            std::fprintf(stderr, "dxguide: --lang takes cs or en\n");
+            return 2;
+        }
+        dx::SetProgramLanguage(*language);
+        if (!dx::InstallTranslations(app, *language)) return 1;
+        args = args.mid(2);
+    }
     dx::SetApplicationTitle();
-    const QStringList args = QCoreApplication::arguments().mid(1);
     try {
         if (args.size() == 2 && args[0] == "--pictures") {
             dxguide::RenderSnapshots(args[1]);
             return 0;
         }
         if (args.size() != 3) {
-            std::fprintf(stderr, "usage: dxguide <guide.md> <picture folder> <output.pdf>\n"
-                                 "       dxguide --pictures <folder>\n");
+            std::fprintf(stderr,
+                         "usage: dxguide [--lang en] <guide.md> <picture folder> <output.pdf>\n"
+                         "       dxguide --pictures <folder>\n");
             return 2;
         }
         dxguide::RenderSnapshots(args[1]);

@@ -7,6 +7,7 @@
 
 #include "Cp1250.h"
 #include "ModuleStatus.h"
+#include "PortFailureForms.h"
 
 namespace dxdrv {
 namespace {
@@ -61,23 +62,10 @@ constexpr CodeText kTexts[] = {
 };
 
 // The texts of a port that did not open, naming it: "%p" stands for "COM7 (/dev/ttyUSB0)"
-// and "%d" for what the failure adds (the holders, the advice).
-struct PortText {
-    uint32_t code;
-    const char* text;
-};
-constexpr PortText kPortTexts[] = {
-    {code::PortNotMapped, "portu %p nepřísluší žádné zařízení; přidejte odkaz %p do složky portů"},
-    {code::PortMissing, "port %p neexistuje; připojte převodník nebo zvolte jiné číslo portu"},
-    {code::PortBusy, "port %p používá jiný program; ukončete jej a zkuste to znovu"},
-    {code::PortNoPermission, "k portu %p nemáte přístup; %d"},
-    {code::PortNotSerial, "zařízení portu %p není sériový port"},
-    {code::PortOpenFailed, "port %p nelze otevřít"},
-    {code::PortOwnerEnded,
-     "port %p patří ukončenému virtuálnímu modulu; spusťte jej znovu nebo zvolte jiný port"},
-};
-constexpr const char* kBusyNamed = "port %p používá jiný program: %d; ukončete jej";
-constexpr const char* kBusyHere = "port %p už používá tento program (jiné připojení)";
+// and "%d" for what the failure adds (the holders, the advice). Kept in comm/ beside
+// their English, which the program shows in English.
+constexpr const char* kBusyNamed = dx::kPortBusyNamed.czech;
+constexpr const char* kBusyHere = dx::kPortBusyHere.czech;
 
 constexpr uint32_t kNoDriver = 10; // the program's own code, should it ever ask
 constexpr size_t kMaxChars = 99;
@@ -124,8 +112,8 @@ const char* TextOfCode(uint32_t c) {
 
 std::string PortFailureText(uint32_t c, const PortFailure& f) {
     const char* pattern = nullptr;
-    for (const auto& t : kPortTexts)
-        if (t.code == c) pattern = t.text;
+    for (const auto& t : dx::kPortFailureForms)
+        if (t.code == c) pattern = t.czech;
     const char* table = TextOfCode(c);
     if (!pattern) return table ? table : "";
     const std::string com = f.name.empty() ? "COM" + std::to_string(f.comPort) : f.name;

@@ -18,8 +18,14 @@ namespace {
 constexpr int kRefreshMs = 1000;
 
 enum Column { ColCom, ColStable, ColDevice, ColVendor, ColProduct, ColSerial, ColDriver, ColState };
-const QStringList kHeaders = {"COM",     "Stálý název",   "Zařízení", "Výrobce",
-                              "Výrobek", "Sériové číslo", "Ovladač",  "Stav"};
+const QStringList kHeaders = {"COM",
+                              QT_TRANSLATE_NOOP("dx::TFormPorty", "Stálý název"),
+                              QT_TRANSLATE_NOOP("dx::TFormPorty", "Zařízení"),
+                              QT_TRANSLATE_NOOP("dx::TFormPorty", "Výrobce"),
+                              QT_TRANSLATE_NOOP("dx::TFormPorty", "Výrobek"),
+                              QT_TRANSLATE_NOOP("dx::TFormPorty", "Sériové číslo"),
+                              QT_TRANSLATE_NOOP("dx::TFormPorty", "Ovladač"),
+                              QT_TRANSLATE_NOOP("dx::TFormPorty", "Stav")};
 
 QStringList CellsOf(const dxports::SerialPort& port) {
     QStringList numbers;
@@ -41,11 +47,14 @@ template <typename W> W* Named(W* widget, const char* name) {
 
 TFormPorty::TFormPorty(QWidget* owner, const dxports::ListOptions& options)
     : QDialog(owner), options_(options) {
-    setWindowTitle("Sériové porty");
+    setWindowTitle(tr("Sériové porty"));
 
     TablePorts = Named(new QTableWidget(0, static_cast<int>(kHeaders.size()), this), "TablePorts");
-    TablePorts->setAccessibleName("Sériové porty");
-    TablePorts->setHorizontalHeaderLabels(kHeaders);
+    TablePorts->setAccessibleName(tr("Sériové porty"));
+    QStringList headers;
+    for (const QString& header : kHeaders)
+        headers << tr(header.toUtf8().constData());
+    TablePorts->setHorizontalHeaderLabels(headers);
     TablePorts->setSelectionBehavior(QAbstractItemView::SelectRows);
     TablePorts->setSelectionMode(QAbstractItemView::SingleSelection);
     TablePorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -55,9 +64,9 @@ TFormPorty::TFormPorty(QWidget* owner, const dxports::ListOptions& options)
 
     LabelStatus = Named(new QLabel(this), "LabelStatus");
     LabelStatus->setWordWrap(true);
-    ButtonRefresh = Named(new QPushButton("Obnovit", this), "ButtonRefresh");
-    ButtonChoose = Named(new QPushButton("Vybrat", this), "ButtonChoose");
-    ButtonCancel = Named(new QPushButton("Zrušit", this), "ButtonCancel");
+    ButtonRefresh = Named(new QPushButton(tr("Obnovit"), this), "ButtonRefresh");
+    ButtonChoose = Named(new QPushButton(tr("Vybrat"), this), "ButtonChoose");
+    ButtonCancel = Named(new QPushButton(tr("Zrušit"), this), "ButtonCancel");
     for (QPushButton* b : {ButtonRefresh, ButtonChoose, ButtonCancel})
         b->setAutoDefault(false);
     ButtonChoose->setDefault(true);
@@ -150,7 +159,7 @@ void TFormPorty::Fill() {
     else
         TablePorts->clearSelection();
     ButtonChoose->setEnabled(again >= 0);
-    const QString none = "Nenalezen žádný sériový port.";
+    const QString none = tr("Nenalezen žádný sériový port.");
     if (ports_.empty())
         LabelStatus->setText(none);
     else if (LabelStatus->text() == none)
@@ -172,7 +181,7 @@ void TFormPorty::ButtonChooseClick() {
     const int row = TablePorts->currentRow();
     if (row < 0 || static_cast<size_t>(row) >= ports_.size() ||
         TablePorts->selectedItems().isEmpty()) {
-        LabelStatus->setText("Vyberte port v seznamu.");
+        LabelStatus->setText(tr("Vyberte port v seznamu."));
         return;
     }
     const dxports::Choice choice = dxports::ChooseComNumber(ports_[static_cast<size_t>(row)]);

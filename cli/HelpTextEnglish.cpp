@@ -1,0 +1,112 @@
+// dx61x --help in English, beside the Czech text of HelpText.h (keep the two alike).
+#include "HelpText.h"
+#include "Language.h"
+
+namespace dx::cli {
+namespace {
+
+constexpr const char* kHelpTextEnglish =
+    R"(Usage: dx61x [CONNECTION] [--json] [-v] COMMAND [ARGUMENTS]
+
+Every operation of a DX-610 to DX-614 module from the command line: identification,
+reading and writing the configuration, outputs, inputs, counters, status register and
+restart, for scripts and commissioning.
+
+Commands:
+  identify                        the module's name and firmware version
+  config [show]                   reads the module's whole configuration
+  config set KEY=VALUE...         writes the settings given and reads every register
+                                  written back
+  config save FILE [--note TEXT]
+                                  saves the module's whole configuration to a file
+                                  (docs/config-file.md)
+  config diff FILE                lists the settings in which the module and the file
+                                  differ
+  config load FILE [--with-communication] [--dry-run]
+                                  writes to the module what differs from the file and
+                                  reads every register back; communication settings only
+                                  with --with-communication; --dry-run only lists what it
+                                  would write
+  inputs [--watch [INTERVAL]]     the state of inputs DIN0 to DIN3
+  outputs BITS                    sets outputs DOUT0 to DOUT3
+  counters [--watch [INTERVAL]]   values and running of counters CNT0 to CNT3
+  counter N start|stop|clear|preset VALUE
+                                  starts, stops, clears or presets counter N (0 to 3)
+  status [clear]                  reads (or clears) the status register
+  restart                         restarts the module
+  raw COMMAND OBJECT [D0 D1 D2 D3 D4]
+                                  one transaction with the module, for experts (numbers
+                                  0 to 255)
+  scan [--from N] [--to N] [--speeds BD,...|all] [--parities even,odd,none|all]
+       [--wait MS]                looks for modules on the line: every address of the
+                                  range (default 0 to 255) at every speed (default
+                                  --speed) and for Modbus RTU every parity (default
+                                  --parity); --wait lengthens the wait for a silent
+                                  address (default by the speed); progress on standard
+                                  error, Ctrl+C stops
+
+Connection (without these options the connection of the W_dx610 program's settings
+file holds, looked for as the program does; the options given go over it):
+  --lan IP[:PORT]                 LAN converter DX-1738 (UDP)
+  --com N                         standard port COMN (protocol QLink-2)
+  --device PATH                   a serial device (such as /dev/ttyUSB0), turned into a
+                                  COM number as the drivers do
+  --modbus                        protocol Modbus RTU on the serial port
+  --usb                           USB converter USB-1738
+  --pci                           PCI card PCI-1738
+  --isa BASE                      ISA card PCI-738 at a base address (hexadecimal, e.g.
+                                  300h)
+  --pciu EUART                    PCI card PCI-1739U, controller EUART1 to EUART4 (1 to 4)
+  --address N                     module address 0 to 255
+  --speed BD                      communication speed from the table: 600, 1200, 2400,
+                                  4800, 9600, 19200, 38400, 57600, 115200
+  --parity even|odd|none          parity (Modbus RTU)
+  --timeout MS                    time for an answer in ms (1 to 65535)
+  --settings FILE                 another settings file than the program's W_dx610.ini
+
+Other options:
+  --json                          the result as a JSON document with stable English
+                                  keys (with --watch one document a line)
+  -v, --verbose                   every transaction on standard error: time, request
+                                  words, reply words and status, duration in ms
+  --watch [INTERVAL]              (inputs, counters) a line at every change until
+                                  Ctrl+C; INTERVAL in ms, without it 100 ms as in the
+                                  program's window
+  --lang cs|en                    language of the output: Czech or English (without
+                                  the option from the environment: LANGUAGE, LC_ALL,
+                                  LC_MESSAGES, LANG)
+  -h, --help                      this help
+  --version                       the version
+
+BITS: four characters 0 or 1, the first character is line 0 (DIN0, DOUT0); for example
+0101 switches DOUT1 and DOUT3 on.
+
+Keys of the config set command:
+  address=0..255  speed=BD  protocol=qlink2|modbus  parity=even|odd|none
+  din-negation=BITS  dout-negation=BITS  power-on=BITS  validity=1..255|off
+New communication parameters (address, speed, protocol, parity) hold after the module's
+restart.
+
+Exit codes:
+  0   done
+  1   the module or the driver reported an error (its code and text are written)
+  2   wrong usage, nothing was sent (also a faulty configuration file; a file from
+      another model or with a setting the firmware does not have: nothing written)
+  3   a register written did not read back as it was written
+  130 scan stopped by Ctrl+C (writes what it found)
+
+Examples:
+  dx61x identify
+  dx61x --lan 127.0.0.1:47610 --address 1 config set validity=30 power-on=1000
+  dx61x --com 7 --json counters
+  dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
+  dx61x --com 7 --modbus scan --speeds all --parities all --json
+)";
+
+} // namespace
+
+const char* HelpText() {
+    return InEnglish() ? kHelpTextEnglish : kHelpText;
+}
+
+} // namespace dx::cli

@@ -1,0 +1,1712 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="cs_CZ">
+<context>
+    <name>QCoreApplication</name>
+    <message>
+        <source>Vyhledávání přerušeno - </source>
+        <translation>Search interrupted - </translation>
+    </message>
+</context>
+<context>
+    <name>dx</name>
+    <message>
+        <source>sudá</source>
+        <translation>even</translation>
+    </message>
+    <message>
+        <source>lichá</source>
+        <translation>odd</translation>
+    </message>
+    <message>
+        <source>žádná</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source> Konfigurace přečtena.</source>
+        <translation> Configuration read.</translation>
+    </message>
+    <message>
+        <source> Konfigurace zapsána.</source>
+        <translation> Configuration written.</translation>
+    </message>
+    <message>
+        <source> Chyba zápisu dat.</source>
+        <translation> Data write error.</translation>
+    </message>
+    <message>
+        <source> Adresa modulu musí být v rozsahu 0-255.</source>
+        <translation> The module address must be in the range 0-255.</translation>
+    </message>
+    <message>
+        <source> Chyba zadané doby platnosti (1-255s)</source>
+        <translation> Error in the validity period given (1-255s)</translation>
+    </message>
+    <message>
+        <source> Modul restartován.</source>
+        <translation> Module restarted.</translation>
+    </message>
+    <message>
+        <source>V pořádku</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Standardní COMx   (protokol QLink-2)</source>
+        <translation>Standard COMx   (protocol QLink-2)</translation>
+    </message>
+    <message>
+        <source>ISA karta PCI-738   (protokol QLink-2)</source>
+        <translation>ISA card PCI-738   (protocol QLink-2)</translation>
+    </message>
+    <message>
+        <source>PCI karta PCI-1738   (protokol QLink-2)</source>
+        <translation>PCI card PCI-1738   (protocol QLink-2)</translation>
+    </message>
+    <message>
+        <source>USB konvertor USB-1738   (protokol QLink-2)</source>
+        <translation>USB converter USB-1738   (protocol QLink-2)</translation>
+    </message>
+    <message>
+        <source>LAN konvertor DX-1738   (protokol QLink-2)</source>
+        <translation>LAN converter DX-1738   (protocol QLink-2)</translation>
+    </message>
+    <message>
+        <source>Standardní COMx   (protokol Modbus RTU)</source>
+        <translation>Standard COMx   (protocol Modbus RTU)</translation>
+    </message>
+    <message>
+        <source>PCI karta PCI-1739U   (protokol QLink-2)</source>
+        <translation>PCI card PCI-1739U   (protocol QLink-2)</translation>
+    </message>
+    <message>
+        <source> Připojení k modulu není inicializováno.</source>
+        <translation> The connection to the module is not initialized.</translation>
+    </message>
+    <message>
+        <source> Data zapsána</source>
+        <translation> Data written</translation>
+    </message>
+    <message>
+        <source>Připojení modulu dosud neinicializováno</source>
+        <translation>Module connection not initialized yet</translation>
+    </message>
+    <message>
+        <source> Čtení zastaveno.</source>
+        <translation> Reading stopped.</translation>
+    </message>
+    <message>
+        <source> Zápis zastaven.</source>
+        <translation> Writing stopped.</translation>
+    </message>
+</context>
+<context>
+    <name>dx61x</name>
+    <message>
+        <source>--lang: jazyk %1 není cs ani en</source>
+        <translation>--lang: language %1 is neither cs nor en</translation>
+    </message>
+    <message>
+        <source>Chyba inicializace připojení - </source>
+        <translation>Connection initialization error - </translation>
+    </message>
+    <message>
+        <source>Konfigurace zapsána.</source>
+        <translation>Configuration written.</translation>
+    </message>
+    <message>
+        <source>Chyba zápisu dat.</source>
+        <translation>Data write error.</translation>
+    </message>
+    <message>
+        <source>Data zapsána</source>
+        <translation>Data written</translation>
+    </message>
+    <message>
+        <source>Modul restartován.</source>
+        <translation>Module restarted.</translation>
+    </message>
+    <message>
+        <source>Připojen modul   </source>
+        <translation>Connected module   </translation>
+    </message>
+    <message>
+        <source>Nové komunikační parametry platí po restartu modulu (dx61x restart).</source>
+        <translation>New communication parameters hold after the module&apos;s restart (dx61x restart).</translation>
+    </message>
+    <message>
+        <source> (kód </source>
+        <translation> (code </translation>
+    </message>
+    <message>
+        <source>modul %1 nezná protokol Modbus (až od verze 3.00)</source>
+        <translation>module %1 does not know the Modbus protocol (only from version 3.00)</translation>
+    </message>
+    <message>
+        <source>Registr %1: zapsáno %2</source>
+        <translation>Register %1: written %2</translation>
+    </message>
+    <message>
+        <source>, přečteno </source>
+        <translation>, read </translation>
+    </message>
+    <message>
+        <source> (registr </source>
+        <translation> (register </translation>
+    </message>
+    <message>
+        <source>: zapsáno </source>
+        <translation>: written </translation>
+    </message>
+    <message>
+        <source> běží</source>
+        <translation> running</translation>
+    </message>
+    <message>
+        <source> stojí</source>
+        <translation> stopped</translation>
+    </message>
+    <message>
+        <source> spuštěn</source>
+        <translation> started</translation>
+    </message>
+    <message>
+        <source> zastaven</source>
+        <translation> stopped</translation>
+    </message>
+    <message>
+        <source> vynulován</source>
+        <translation> cleared</translation>
+    </message>
+    <message>
+        <source> přednastaven na </source>
+        <translation> preset to </translation>
+    </message>
+    <message>
+        <source>Status registr </source>
+        <translation>Status register </translation>
+    </message>
+    <message>
+        <source>Status registr vynulován.</source>
+        <translation>Status register cleared.</translation>
+    </message>
+    <message>
+        <source>nadbytečné argumenty (%1)</source>
+        <translation>superfluous arguments (%1)</translation>
+    </message>
+    <message>
+        <source>chybí příkaz nebo povinný argument (%1)</source>
+        <translation>a command or a required argument is missing (%1)</translation>
+    </message>
+    <message>
+        <source>nesprávný počet hodnot (%1)</source>
+        <translation>wrong number of values (%1)</translation>
+    </message>
+    <message>
+        <source>chybné použití (%1)</source>
+        <translation>wrong usage (%1)</translation>
+    </message>
+    <message>
+        <source>config set: chybí nastavení KLÍČ=HODNOTA</source>
+        <translation>config set: setting KEY=VALUE missing</translation>
+    </message>
+    <message>
+        <source>config set: %1 není KLÍČ=HODNOTA</source>
+        <translation>config set: %1 is not KEY=VALUE</translation>
+    </message>
+    <message>
+        <source>config set: neznámý klíč %1</source>
+        <translation>config set: unknown key %1</translation>
+    </message>
+    <message>
+        <source>config set: klíč %1 je uveden dvakrát</source>
+        <translation>config set: key %1 is given twice</translation>
+    </message>
+    <message>
+        <source>--watch: interval %1 není počet ms od %2 do %3</source>
+        <translation>--watch: interval %1 is not a number of ms from %2 to %3</translation>
+    </message>
+    <message>
+        <source>raw: %1 %2 není číslo 0 až 255</source>
+        <translation>raw: %1 %2 is not a number 0 to 255</translation>
+    </message>
+    <message>
+        <source>chybí příkaz</source>
+        <translation>command missing</translation>
+    </message>
+    <message>
+        <source>neznámý příkaz %1</source>
+        <translation>unknown command %1</translation>
+    </message>
+    <message>
+        <source>
+Nápověda: dx61x --help
+</source>
+        <translation>
+Help: dx61x --help
+</translation>
+    </message>
+    <message>
+        <source>outputs: chybí stav výstupů BITY (například 0101)</source>
+        <translation>outputs: the outputs&apos; state BITS is missing (for example 0101)</translation>
+    </message>
+    <message>
+        <source>outputs: %1 nejsou čtyři znaky 0 nebo 1 (první je DOUT0, například 0101)</source>
+        <translation>outputs: %1 is not four characters 0 or 1 (the first is DOUT0, for example 0101)</translation>
+    </message>
+    <message>
+        <source>counter: číslo čítače %1 není 0 až 3</source>
+        <translation>counter: counter number %1 is not 0 to 3</translation>
+    </message>
+    <message>
+        <source>counter: akce %1 není start, stop, clear ani preset</source>
+        <translation>counter: action %1 is none of start, stop, clear and preset</translation>
+    </message>
+    <message>
+        <source>counter preset: chybí HODNOTA</source>
+        <translation>counter preset: VALUE missing</translation>
+    </message>
+    <message>
+        <source>counter preset: hodnota %1 není číslo 0 až 4294967295</source>
+        <translation>counter preset: value %1 is not a number 0 to 4294967295</translation>
+    </message>
+    <message>
+        <source>counter %1: nadbytečný argument %2</source>
+        <translation>counter %1: superfluous argument %2</translation>
+    </message>
+    <message>
+        <source>status: %1 není clear</source>
+        <translation>status: %1 is not clear</translation>
+    </message>
+    <message>
+        <source>PŘÍKAZ</source>
+        <translation>COMMAND</translation>
+    </message>
+    <message>
+        <source>OBJEKT</source>
+        <translation>OBJECT</translation>
+    </message>
+    <message>
+        <source>raw: chybí PŘÍKAZ a OBJEKT</source>
+        <translation>raw: COMMAND and OBJECT missing</translation>
+    </message>
+    <message>
+        <source>volby --lan, --com, --device, --usb, --pci, --isa a --pciu se vylučují</source>
+        <translation>the options --lan, --com, --device, --usb, --pci, --isa and --pciu exclude each other</translation>
+    </message>
+    <message>
+        <source>--lan: UDP port %1 není 1 až 65535</source>
+        <translation>--lan: UDP port %1 is not 1 to 65535</translation>
+    </message>
+    <message>
+        <source>--lan: %1 není adresa IPv4</source>
+        <translation>--lan: %1 is not an IPv4 address</translation>
+    </message>
+    <message>
+        <source>--com: číslo portu %1 není 1 až 255</source>
+        <translation>--com: port number %1 is not 1 to 255</translation>
+    </message>
+    <message>
+        <source>--device: zařízení %1 neexistuje</source>
+        <translation>--device: device %1 does not exist</translation>
+    </message>
+    <message>
+        <source>--device: zařízení %1 nemá číslo COM; propojte ho odkazem COM&lt;n&gt; ve složce %2</source>
+        <translation>--device: device %1 has no COM number; link it by a link COM&lt;n&gt; in the folder %2</translation>
+    </message>
+    <message>
+        <source>--isa: bázová adresa %1 není 000h až FFFh</source>
+        <translation>--isa: base address %1 is not 000h to FFFh</translation>
+    </message>
+    <message>
+        <source>--pciu: řadič %1 není EUART1 až EUART4 (1 až 4)</source>
+        <translation>--pciu: controller %1 is not EUART1 to EUART4 (1 to 4)</translation>
+    </message>
+    <message>
+        <source>--modbus: Modbus RTU jde jen po sériovém portu (--com nebo --device)</source>
+        <translation>--modbus: Modbus RTU goes over a serial port only (--com or --device)</translation>
+    </message>
+    <message>
+        <source>--address: adresa %1 není 0 až 255</source>
+        <translation>--address: address %1 is not 0 to 255</translation>
+    </message>
+    <message>
+        <source>--timeout: %1 není 1 až 65535 ms</source>
+        <translation>--timeout: %1 is not 1 to 65535 ms</translation>
+    </message>
+    <message>
+        <source>Konfigurace modulu %1 uložena do souboru %2.</source>
+        <translation>Configuration of module %1 saved to file %2.</translation>
+    </message>
+    <message>
+        <source>Upozornění: </source>
+        <translation>Warning: </translation>
+    </message>
+    <message>
+        <source>Modul má konfiguraci ze souboru.</source>
+        <translation>The module has the file&apos;s configuration.</translation>
+    </message>
+    <message>
+        <source>Rozdílná nastavení: %1.</source>
+        <translation>Differing settings: %1.</translation>
+    </message>
+    <message>
+        <source>Nic nebylo zapsáno.</source>
+        <translation>Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Modul už má nastavení ze souboru, není co zapsat.</source>
+        <translation>The module already has the file&apos;s settings, nothing to write.</translation>
+    </message>
+    <message>
+        <source>Nic nebylo zapsáno (--dry-run).</source>
+        <translation>Nothing was written (--dry-run).</translation>
+    </message>
+    <message>
+        <source>%1: adresa %2 není 0 až 255</source>
+        <translation>%1: address %2 is not 0 to 255</translation>
+    </message>
+    <message>
+        <source>--from %1 je větší než --to %2</source>
+        <translation>--from %1 is greater than --to %2</translation>
+    </message>
+    <message>
+        <source>--parities: parita se zkouší jen s Modbus RTU (--modbus)</source>
+        <translation>--parities: parity is tried with Modbus RTU only (--modbus)</translation>
+    </message>
+    <message>
+        <source>--wait: %1 není 1 až 65535 ms</source>
+        <translation>--wait: %1 is not 1 to 65535 ms</translation>
+    </message>
+    <message>
+        <source>, parita </source>
+        <translation>, parity </translation>
+    </message>
+    <message>
+        <source>adresa </source>
+        <translation>address </translation>
+    </message>
+    <message>
+        <source>  parita </source>
+        <translation>  parity </translation>
+    </message>
+    <message>
+        <source>  adresa </source>
+        <translation>  address </translation>
+    </message>
+    <message>
+        <source>, uplynulo </source>
+        <translation>, elapsed </translation>
+    </message>
+    <message>
+        <source>, zbývá asi </source>
+        <translation>, about </translation>
+    </message>
+    <message>
+        <source>: nalezeno modulů </source>
+        <translation>: modules found </translation>
+    </message>
+    <message>
+        <source>Zastaveno</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Hotovo</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>. Nalezené moduly: </source>
+        <translation>. Modules found: </translation>
+    </message>
+</context>
+<context>
+    <name>dx::AtomicFile</name>
+    <message>
+        <source>nejde o obyčejný soubor</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>je to odkaz na soubor jiného uživatele</source>
+        <translation>it is a link to another user&apos;s file</translation>
+    </message>
+    <message>
+        <source>je to odkaz ve složce, do které smějí zapisovat i jiní uživatelé</source>
+        <translation>it is a link in a folder other users may write to</translation>
+    </message>
+    <message>
+        <source>soubor je určen jen pro čtení</source>
+        <translation>the file is read-only</translation>
+    </message>
+    <message>
+        <source>soubor nelze použít</source>
+        <translation>the file cannot be used</translation>
+    </message>
+</context>
+<context>
+    <name>dx::ConfigFile</name>
+    <message>
+        <source>Adresa modulu</source>
+        <translation>Module address</translation>
+    </message>
+    <message>
+        <source>Komunikační rychlost</source>
+        <translation>Communication speed</translation>
+    </message>
+    <message>
+        <source>Parita</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Komunikační protokol</source>
+        <translation>Communication protocol</translation>
+    </message>
+    <message>
+        <source>Negace DIN</source>
+        <translation>DIN negation</translation>
+    </message>
+    <message>
+        <source>Negace DIN, registr 36</source>
+        <translation>DIN negation, register 36</translation>
+    </message>
+    <message>
+        <source>Negace DIN, registr 39</source>
+        <translation>DIN negation, register 39</translation>
+    </message>
+    <message>
+        <source>Negace DIN, registr 42</source>
+        <translation>DIN negation, register 42</translation>
+    </message>
+    <message>
+        <source>Negace DOUT</source>
+        <translation>DOUT negation</translation>
+    </message>
+    <message>
+        <source>Negace DOUT, registr 37</source>
+        <translation>DOUT negation, register 37</translation>
+    </message>
+    <message>
+        <source>Negace DOUT, registr 40</source>
+        <translation>DOUT negation, register 40</translation>
+    </message>
+    <message>
+        <source>Negace DOUT, registr 43</source>
+        <translation>DOUT negation, register 43</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT</source>
+        <translation>DOUT power-on state</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT, registr 35</source>
+        <translation>DOUT power-on state, register 35</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT, registr 38</source>
+        <translation>DOUT power-on state, register 38</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT, registr 41</source>
+        <translation>DOUT power-on state, register 41</translation>
+    </message>
+    <message>
+        <source>Doba platnosti DOUT</source>
+        <translation>DOUT validity period</translation>
+    </message>
+    <message>
+        <source>Řádek %1</source>
+        <translation>Line %1</translation>
+    </message>
+    <message>
+        <source>, klíč %1</source>
+        <translation>, key %1</translation>
+    </message>
+    <message>
+        <source>Chybí klíč %1.</source>
+        <translation>Key %1 is missing.</translation>
+    </message>
+    <message>
+        <source>hodnota %1 %2</source>
+        <translation>value %1 %2</translation>
+    </message>
+    <message>
+        <source>není 0 ani 1.</source>
+        <translation>is neither 0 nor 1.</translation>
+    </message>
+    <message>
+        <source>není celé číslo 0 až 255.</source>
+        <translation>is not a whole number 0 to 255.</translation>
+    </message>
+    <message>
+        <source>není počet sekund 1 až 255 ani 0 (vypnuto).</source>
+        <translation>is no number of seconds 1 to 255 nor 0 (off).</translation>
+    </message>
+    <message>
+        <source>není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</source>
+        <translation>is not a module speed (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</translation>
+    </message>
+    <message>
+        <source>není even, odd ani none.</source>
+        <translation>is none of even, odd and none.</translation>
+    </message>
+    <message>
+        <source>není qlink2 ani modbus.</source>
+        <translation>is neither qlink2 nor modbus.</translation>
+    </message>
+    <message>
+        <source>Řádek %1: soubor není v kódování UTF-8.</source>
+        <translation>Line %1: the file is not in UTF-8.</translation>
+    </message>
+    <message>
+        <source>Řádek %1: neúplný název oddílu.</source>
+        <translation>Line %1: incomplete section name.</translation>
+    </message>
+    <message>
+        <source>Řádek %1: řádek není ve tvaru klíč = hodnota.</source>
+        <translation>Line %1: the line is not of the form key = value.</translation>
+    </message>
+    <message>
+        <source>klíč stojí mimo oddíl.</source>
+        <translation>the key stands outside a section.</translation>
+    </message>
+    <message>
+        <source>klíč je v souboru podruhé (poprvé na řádku %1).</source>
+        <translation>the key is in the file a second time (first on line %1).</translation>
+    </message>
+    <message>
+        <source>Soubor je prázdný.</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>verze formátu %1 není známá (program zná verzi %2).</source>
+        <translation>format version %1 is not known (the program knows version %2).</translation>
+    </message>
+    <message>
+        <source>není DX-610 až DX-614.</source>
+        <translation>is not DX-610 to DX-614.</translation>
+    </message>
+    <message>
+        <source>není verze ve tvaru 3.00.</source>
+        <translation>is not a version of the form 3.00.</translation>
+    </message>
+    <message>
+        <source>není datum ve tvaru 2026-12-17T10:02:03Z.</source>
+        <translation>is not a date of the form 2026-12-17T10:02:03Z.</translation>
+    </message>
+    <message>
+        <source>protokol Modbus nemá firmware %1 (má ho až firmware 3.00).</source>
+        <translation>firmware %1 does not have the Modbus protocol (only firmware 3.00 and later has it).</translation>
+    </message>
+    <message>
+        <source>neznámý klíč (soubor je možná z novější verze programu).</source>
+        <translation>unknown key (the file may be from a newer version of the program).</translation>
+    </message>
+    <message>
+        <source>Soubor %1 neexistuje.</source>
+        <translation>File %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze přečíst: %2.</source>
+        <translation>File %1 cannot be read: %2.</translation>
+    </message>
+    <message>
+        <source>Registr %1</source>
+        <translation>Register %1</translation>
+    </message>
+    <message>
+        <source>kód </source>
+        <translation>code </translation>
+    </message>
+    <message>
+        <source>vypnuta</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>žádný</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source> (bity 4–7: %1)</source>
+        <translation> (bits 4–7: %1)</translation>
+    </message>
+    <message>
+        <source>zapsáno a ověřeno</source>
+        <translation>written and verified</translation>
+    </message>
+    <message>
+        <source>chyba zápisu dat, modul vrací </source>
+        <translation>data write error, the module returns </translation>
+    </message>
+    <message>
+        <source>chyba: </source>
+        <translation>error: </translation>
+    </message>
+    <message>
+        <source>nezapsáno</source>
+        <translation>not written</translation>
+    </message>
+    <message>
+        <source>Soubor je z modulu %1, připojen je modul %2.</source>
+        <translation>The file is from module %1, module %2 is connected.</translation>
+    </message>
+    <message>
+        <source>Firmware modulu %1 nemá protokol Modbus (má ho až firmware 3.00); modul zápis protokolu odmítne.</source>
+        <translation>The module&apos;s firmware %1 does not have the Modbus protocol (only firmware 3.00 and later has it); the module will refuse writing the protocol.</translation>
+    </message>
+</context>
+<context>
+    <name>dx::ConfigFileForms</name>
+    <message>
+        <source>Uložit konfiguraci modulu do souboru</source>
+        <translation>Save module configuration to file</translation>
+    </message>
+    <message>
+        <source>Nahrát konfiguraci ze souboru</source>
+        <translation>Load configuration from file</translation>
+    </message>
+</context>
+<context>
+    <name>dx::HelpDocument</name>
+    <message>
+        <source>Nenalezen soubor W_dx610_Napoveda.pdf</source>
+        <translation>File W_dx610_Help.pdf not found</translation>
+    </message>
+    <message>
+        <source>Nápovědu nelze zobrazit: v počítači není žádný program, který by otevřel dokument PDF.
+Nainstalujte prohlížeč PDF (například balík evince, okular nebo qpdfview) a zvolte Nápověda znovu.
+
+Nápověda je v souboru
+</source>
+        <translation>The help cannot be shown: this computer has no program that opens PDF documents.
+Install a PDF viewer (for example the package evince, okular or qpdfview) and choose Help again.
+
+The help is in the file
+</translation>
+    </message>
+</context>
+<context>
+    <name>dx::InitConnection</name>
+    <message>
+        <source>Chyba inicializace připojení - </source>
+        <translation>Connection initialization error - </translation>
+    </message>
+    <message>
+        <source>Neplatná IP adresa</source>
+        <translation>Invalid IP address</translation>
+    </message>
+    <message>
+        <source>Neplatný UDP port</source>
+        <translation>Invalid UDP port</translation>
+    </message>
+    <message>
+        <source>Neplatný UDP timeout</source>
+        <translation>Invalid UDP timeout</translation>
+    </message>
+    <message>
+        <source>Neznámý typ rozhraní</source>
+        <translation>Unknown interface type</translation>
+    </message>
+    <message>
+        <source>Probíhá inicializace připojení</source>
+        <translation>Initializing the connection</translation>
+    </message>
+    <message>
+        <source>Připojení úspěšně inicializováno. Připojen modul   </source>
+        <translation>Connection initialized successfully. Connected module   </translation>
+    </message>
+</context>
+<context>
+    <name>dx::SaveFailure</name>
+    <message>
+        <source>přístup odepřen</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>disk je plný</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>disk je určen jen pro čtení</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>soubor je příliš velký</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>v cestě souboru není obyčejný soubor</source>
+        <translation>the file&apos;s path holds no regular file</translation>
+    </message>
+    <message>
+        <source>v cestě souboru je složka</source>
+        <translation>the file&apos;s path holds a folder</translation>
+    </message>
+    <message>
+        <source>část cesty k souboru není složka</source>
+        <translation>part of the file&apos;s path is not a folder</translation>
+    </message>
+    <message>
+        <source>složka pro soubor neexistuje</source>
+        <translation>the folder for the file does not exist</translation>
+    </message>
+    <message>
+        <source>cesta k souboru je příliš dlouhá</source>
+        <translation>the file&apos;s path is too long</translation>
+    </message>
+    <message>
+        <source>cesta k souboru má příliš mnoho odkazů</source>
+        <translation>the file&apos;s path has too many links</translation>
+    </message>
+    <message>
+        <source>chyba čtení nebo zápisu na disku</source>
+        <translation>disk read or write error</translation>
+    </message>
+    <message>
+        <source>soubor používá jiný program</source>
+        <translation>another program uses the file</translation>
+    </message>
+    <message>
+        <source>program má otevřeno příliš mnoho souborů</source>
+        <translation>the program has too many files open</translation>
+    </message>
+    <message>
+        <source>systém má otevřeno příliš mnoho souborů</source>
+        <translation>the system has too many files open</translation>
+    </message>
+    <message>
+        <source>nedostatek paměti</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>souborový systém tento zápis nedovoluje</source>
+        <translation>the file system does not allow this write</translation>
+    </message>
+    <message>
+        <source>byla překročena disková kvóta</source>
+        <translation>the disk quota was exceeded</translation>
+    </message>
+    <message>
+        <source>Nastavení programu nelze uložit do souboru
+%1
+
+Důvod: %2.</source>
+        <translation>The program&apos;s settings cannot be saved to the file
+%1
+
+Reason: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>dx::ScanDialog</name>
+    <message>
+        <source> Vyhledání modulů</source>
+        <translation> Finding modules</translation>
+    </message>
+    <message>
+        <source>Rozhraní: </source>
+        <translation>Interface: </translation>
+    </message>
+    <message>
+        <source>všechny</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>podle rychlosti</source>
+        <translation>by the speed</translation>
+    </message>
+    <message>
+        <source>Spustit</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Adresa</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Rychlost</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>Parita</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Modul</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>Verze firmwaru</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message>
+        <source>Použít</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>do</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Adresy od</source>
+        <translation>Addresses from</translation>
+    </message>
+    <message>
+        <source>Rychlosti</source>
+        <translation>Speeds</translation>
+    </message>
+    <message>
+        <source>Čekání na tichou adresu</source>
+        <translation>Wait for a silent address</translation>
+    </message>
+    <message>
+        <source>čeká se %1 ms</source>
+        <translation>waits %1 ms</translation>
+    </message>
+    <message>
+        <source>čeká se %1 až %2 ms podle rychlosti</source>
+        <translation>waits %1 to %2 ms by the speed</translation>
+    </message>
+    <message>
+        <source>Počáteční adresa je větší než koncová</source>
+        <translation>The first address is greater than the last</translation>
+    </message>
+    <message>
+        <source>Zvolte alespoň jednu rychlost</source>
+        <translation>Choose at least one speed</translation>
+    </message>
+    <message>
+        <source>Zvolte alespoň jednu paritu</source>
+        <translation>Choose at least one parity</translation>
+    </message>
+    <message>
+        <source>Otevřené připojení bylo uzavřeno. </source>
+        <translation>The open connection was closed. </translation>
+    </message>
+    <message>
+        <source>Probíhá vyhledávání</source>
+        <translation>Searching</translation>
+    </message>
+    <message>
+        <source>Adresa %1, %2</source>
+        <translation>Address %1, %2</translation>
+    </message>
+    <message>
+        <source>, parita %1</source>
+        <translation>, parity %1</translation>
+    </message>
+    <message>
+        <source>Uplynulo %1, zbývá asi %2</source>
+        <translation>Elapsed %1, about %2 left</translation>
+    </message>
+    <message>
+        <source>Uplynulo %1</source>
+        <translation>Elapsed %1</translation>
+    </message>
+    <message>
+        <source>Hotovo. Nalezené moduly: </source>
+        <translation>Done. Modules found: </translation>
+    </message>
+    <message>
+        <source>Zastaveno. Nalezené moduly: </source>
+        <translation>Stopped. Modules found: </translation>
+    </message>
+</context>
+<context>
+    <name>dx::TConfigDialog</name>
+    <message>
+        <source> Probíhá čtení konfigurace z modulu (%1 %)</source>
+        <translation> Reading the configuration from the module (%1 %)</translation>
+    </message>
+    <message>
+        <source> Probíhá zápis konfigurace do modulu (%1 %)</source>
+        <translation> Writing the configuration to the module (%1 %)</translation>
+    </message>
+    <message>
+        <source>Zapsat</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Přečíst</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TForm1</name>
+    <message>
+        <source>DX-610 - nastavení modulu</source>
+        <translation>DX-610 - module settings</translation>
+    </message>
+    <message>
+        <source> DX-610, 611, 612, 613, 614  -  nastavení modulu</source>
+        <translation> DX-610, 611, 612, 613, 614  -  module settings</translation>
+    </message>
+    <message>
+        <source> Nelze vytvořit datové struktury programu</source>
+        <translation> Cannot create the program&apos;s data structures</translation>
+    </message>
+    <message>
+        <source> Modul</source>
+        <translation> Module</translation>
+    </message>
+    <message>
+        <source> Adresa</source>
+        <translation> Address</translation>
+    </message>
+    <message>
+        <source> Rychlost</source>
+        <translation> Speed</translation>
+    </message>
+    <message>
+        <source>&amp;Připojení</source>
+        <translation>&amp;Connection</translation>
+    </message>
+    <message>
+        <source>&amp;Nastavení</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>Adresa, rychlost</source>
+        <translation>Address, speed</translation>
+    </message>
+    <message>
+        <source>Digitální vstupy</source>
+        <translation>Digital inputs</translation>
+    </message>
+    <message>
+        <source>Digitální výstupy</source>
+        <translation>Digital outputs</translation>
+    </message>
+    <message>
+        <source>Restart modulu</source>
+        <translation>Module restart</translation>
+    </message>
+    <message>
+        <source>Uložit konfiguraci modulu do souboru…</source>
+        <translation>Save module configuration to file…</translation>
+    </message>
+    <message>
+        <source>Nahrát konfiguraci ze souboru do modulu…</source>
+        <translation>Load configuration from file to module…</translation>
+    </message>
+    <message>
+        <source>&amp;Okamžité hodnoty</source>
+        <translation>&amp;Live values</translation>
+    </message>
+    <message>
+        <source>Čítače</source>
+        <translation>Counters</translation>
+    </message>
+    <message>
+        <source>Status registr</source>
+        <translation>Status register</translation>
+    </message>
+    <message>
+        <source>&amp;Konec</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Nápo&amp;věda</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>O programu</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Nápověda</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>&amp;Diagnostika</source>
+        <translation>&amp;Diagnostics</translation>
+    </message>
+    <message>
+        <source>Záznam komunikace</source>
+        <translation>Traffic log</translation>
+    </message>
+    <message>
+        <source> Modul  </source>
+        <translation> Module  </translation>
+    </message>
+    <message>
+        <source> Adresa  </source>
+        <translation> Address  </translation>
+    </message>
+    <message>
+        <source> Rychlost  </source>
+        <translation> Speed  </translation>
+    </message>
+</context>
+<context>
+    <name>dx::TForm11</name>
+    <message>
+        <source> Okamžité hodnoty digitálních vstupů</source>
+        <translation> Live values of digital inputs</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TForm15</name>
+    <message>
+        <source> Status registr</source>
+        <translation> Status register</translation>
+    </message>
+    <message>
+        <source>Vynulovat</source>
+        <translation>Clear</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TForm9</name>
+    <message>
+        <source> Zápis na digitální výstupy</source>
+        <translation> Writing digital outputs</translation>
+    </message>
+    <message>
+        <source>Zapsat</source>
+        <translation>Write</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormNahrajKonfiguraci</name>
+    <message>
+        <source> Nahrání konfigurace ze souboru do modulu</source>
+        <translation> Loading configuration from file to module</translation>
+    </message>
+    <message>
+        <source>Soubor: žádný</source>
+        <translation>File: none</translation>
+    </message>
+    <message>
+        <source>Nastavení</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>V modulu</source>
+        <translation>In the module</translation>
+    </message>
+    <message>
+        <source>V souboru</source>
+        <translation>In the file</translation>
+    </message>
+    <message>
+        <source>Změna</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Zapsat i komunikační nastavení (adresa, rychlost, parita, protokol)</source>
+        <translation>Write the communication settings too (address, speed, parity, protocol)</translation>
+    </message>
+    <message>
+        <source>Otevřít soubor…</source>
+        <translation>Open file…</translation>
+    </message>
+    <message>
+        <source>Zapsat</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Soubor: %1 — odmítnut, nic se nezapíše.</source>
+        <translation>File: %1 — refused, nothing will be written.</translation>
+    </message>
+    <message>
+        <source>Soubor: %1
+Modul %2, firmware %3, přečteno %4</source>
+        <translation>File: %1
+Module %2, firmware %3, read %4</translation>
+    </message>
+    <message>
+        <source>
+Poznámka: </source>
+        <translation>
+Note: </translation>
+    </message>
+    <message>
+        <source> Nejprve otevřete soubor konfigurace.</source>
+        <translation> Open a configuration file first.</translation>
+    </message>
+    <message>
+        <source> Modul už má nastavení ze souboru, není co zapsat.</source>
+        <translation> The module already has the file&apos;s settings, nothing to write.</translation>
+    </message>
+    <message>
+        <source>
+Zapsat přesto?</source>
+        <translation>
+Write anyway?</translation>
+    </message>
+    <message>
+        <source> Zápis zrušen, do modulu se nic nezapsalo.</source>
+        <translation> Writing cancelled, nothing was written to the module.</translation>
+    </message>
+    <message>
+        <source> Rozdílná nastavení: %1.</source>
+        <translation> Differing settings: %1.</translation>
+    </message>
+    <message>
+        <source>Nové komunikační nastavení platí až po restartu modulu. Po restartu modul odpovídá jen s novým nastavením (adresa %1, %2): připojení je pak třeba znovu inicializovat.
+
+Restartovat modul nyní?</source>
+        <translation>New communication settings hold only after the module&apos;s restart. After the restart the module answers only under the new settings (address %1, %2): the connection must then be initialized again.
+
+Restart the module now?</translation>
+    </message>
+    <message>
+        <source> Nové komunikační nastavení platí po restartu.</source>
+        <translation> New communication settings hold after a restart.</translation>
+    </message>
+    <message>
+        <source> Inicializujte připojení znovu.</source>
+        <translation> Initialize the connection again.</translation>
+    </message>
+    <message>
+        <source>≠ vynechá se</source>
+        <translation>≠ left out</translation>
+    </message>
+    <message>
+        <source>≠ zapíše se</source>
+        <translation>≠ to be written</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormNastavAdr</name>
+    <message>
+        <source> Nastavení komunikační adresy a rychlosti</source>
+        <translation> Communication address and speed settings</translation>
+    </message>
+    <message>
+        <source>Komunikační protokol</source>
+        <translation>Communication protocol</translation>
+    </message>
+    <message>
+        <source>Adresa modulu</source>
+        <translation>Module address</translation>
+    </message>
+    <message>
+        <source>Komunikační rychlost</source>
+        <translation>Communication speed</translation>
+    </message>
+    <message>
+        <source>Parita</source>
+        <translation>Parity</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormNastavDIN</name>
+    <message>
+        <source> Nastavení digitálních vstupů</source>
+        <translation> Digital input settings</translation>
+    </message>
+    <message>
+        <source> Negace DIN </source>
+        <translation> DIN negation </translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormNastavDOUT</name>
+    <message>
+        <source> Nastavení digitálních výstupů</source>
+        <translation> Digital output settings</translation>
+    </message>
+    <message>
+        <source> Počáteční stav DOUT </source>
+        <translation> DOUT power-on state </translation>
+    </message>
+    <message>
+        <source> Negace DOUT </source>
+        <translation> DOUT negation </translation>
+    </message>
+    <message>
+        <source>Povolit dobu platnosti digitálních výstupů DOUT</source>
+        <translation>Enable the validity period of digital outputs DOUT</translation>
+    </message>
+    <message>
+        <source>Doba platnosti [1-255s]</source>
+        <translation>Validity period [1-255s]</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormOProgramu</name>
+    <message>
+        <source> O programu</source>
+        <translation> About</translation>
+    </message>
+    <message>
+        <source>Verze  </source>
+        <translation>Version  </translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormOkamCNT</name>
+    <message>
+        <source> Okamžité hodnoty čítačů</source>
+        <translation> Live values of counters</translation>
+    </message>
+    <message>
+        <source>Aktuální hodnota</source>
+        <translation>Current value</translation>
+    </message>
+    <message>
+        <source>Přednastavení</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>Vynulovat</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Nastavit</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source> Chyba hodnoty přednastavení CNT%1</source>
+        <translation> Error in the preset value of CNT%1</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormPorty</name>
+    <message>
+        <source>Stálý název</source>
+        <translation>Stable name</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Výrobce</source>
+        <translation>Maker</translation>
+    </message>
+    <message>
+        <source>Výrobek</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Sériové číslo</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Ovladač</source>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>Stav</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Sériové porty</source>
+        <translation>Serial ports</translation>
+    </message>
+    <message>
+        <source>Obnovit</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Vybrat</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Nenalezen žádný sériový port.</source>
+        <translation>No serial port found.</translation>
+    </message>
+    <message>
+        <source>Vyberte port v seznamu.</source>
+        <translation>Choose a port in the list.</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormPripojeni</name>
+    <message>
+        <source> Připojení modulu</source>
+        <translation> Module connection</translation>
+    </message>
+    <message>
+        <source>Seznam sériových portů</source>
+        <translation>List of serial ports</translation>
+    </message>
+    <message>
+        <source>Inicializace připojení</source>
+        <translation>Initialize connection</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Vyhledat moduly…</source>
+        <translation>Find modules…</translation>
+    </message>
+    <message>
+        <source>Komunikační rozhraní</source>
+        <translation>Communication interface</translation>
+    </message>
+    <message>
+        <source>Adresa připojeného modulu</source>
+        <translation>Address of the connected module</translation>
+    </message>
+    <message>
+        <source>Komunikační rychlost</source>
+        <translation>Communication speed</translation>
+    </message>
+    <message>
+        <source>Status připojení</source>
+        <translation>Connection status</translation>
+    </message>
+    <message>
+        <source>Číslo portu COMx</source>
+        <translation>COMx port number</translation>
+    </message>
+    <message>
+        <source>Parita</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Bázová adresa PCI-738</source>
+        <translation>PCI-738 base address</translation>
+    </message>
+    <message>
+        <source>IP adresa</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>UDP port</source>
+        <translation>UDP port</translation>
+    </message>
+    <message>
+        <source>UDP timeout</source>
+        <translation>UDP timeout</translation>
+    </message>
+    <message>
+        <source>Řadič EUART</source>
+        <translation>EUART controller</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormRestartModulu</name>
+    <message>
+        <source> Restart modulu</source>
+        <translation> Module restart</translation>
+    </message>
+    <message>
+        <source>Opravdu chcete restartovat modul?</source>
+        <translation>Do you really want to restart the module?</translation>
+    </message>
+    <message>
+        <source>Restartovat</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TFormUlozKonfiguraci</name>
+    <message>
+        <source> Uložení konfigurace modulu do souboru</source>
+        <translation> Saving module configuration to file</translation>
+    </message>
+    <message>
+        <source>Poznámka do souboru:</source>
+        <translation>Note for the file:</translation>
+    </message>
+    <message>
+        <source>Uložit do souboru…</source>
+        <translation>Save to file…</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source> Konfigurace přečtena, do souboru neuložena.</source>
+        <translation> Configuration read, not saved to the file.</translation>
+    </message>
+    <message>
+        <source> Soubor %1 nelze zapsat: %2</source>
+        <translation> File %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source> Konfigurace uložena do souboru %1.</source>
+        <translation> Configuration saved to file %1.</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TrafficLog</name>
+    <message>
+        <source>čtení vstupů</source>
+        <translation>read inputs</translation>
+    </message>
+    <message>
+        <source>zápis výstupů</source>
+        <translation>write outputs</translation>
+    </message>
+    <message>
+        <source>čtení čítače CNT%1</source>
+        <translation>read counter CNT%1</translation>
+    </message>
+    <message>
+        <source>předvolba čítače CNT%1</source>
+        <translation>preset counter CNT%1</translation>
+    </message>
+    <message>
+        <source>čtení běhu čítačů</source>
+        <translation>read counters running</translation>
+    </message>
+    <message>
+        <source>spuštění/zastavení čítačů</source>
+        <translation>start/stop counters</translation>
+    </message>
+    <message>
+        <source>nulování čítačů</source>
+        <translation>clear counters</translation>
+    </message>
+    <message>
+        <source>restart modulu</source>
+        <translation>module restart</translation>
+    </message>
+    <message>
+        <source>čtení objektu </source>
+        <translation>read object </translation>
+    </message>
+    <message>
+        <source>zápis objektu </source>
+        <translation>write object </translation>
+    </message>
+    <message>
+        <source>čtení status registru</source>
+        <translation>read status register</translation>
+    </message>
+    <message>
+        <source>nulování status registru</source>
+        <translation>clear status register</translation>
+    </message>
+    <message>
+        <source>čtení registru </source>
+        <translation>read register </translation>
+    </message>
+    <message>
+        <source>zápis registru </source>
+        <translation>write register </translation>
+    </message>
+    <message>
+        <source>identifikace </source>
+        <translation>identification </translation>
+    </message>
+    <message>
+        <source>příkaz %1, objekt %2</source>
+        <translation>command %1, object %2</translation>
+    </message>
+    <message>
+        <source>rozhraní </source>
+        <translation>interface </translation>
+    </message>
+    <message>
+        <source>Transakcí: %1   chyby: %2 (časový limit %3, vadná odpověď %4, stav modulu %5, jiné %6)   odezva průměr %7 ms, nejhorší %8 ms   %9 transakcí/s</source>
+        <translation>Transactions: %1   errors: %2 (time-out %3, bad reply %4, module status %5, other %6)   response mean %7 ms, worst %8 ms   %9 transactions/s</translation>
+    </message>
+    <message>
+        <source>   vypadlo nejstarších: </source>
+        <translation>   oldest dropped: </translation>
+    </message>
+    <message>
+        <source>Čas</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Rozhraní</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>Adresa</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Příkaz</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>Data požadavku</source>
+        <translation>Request data</translation>
+    </message>
+    <message>
+        <source>Stav</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Data odpovědi</source>
+        <translation>Reply data</translation>
+    </message>
+    <message>
+        <source>Odezva (ms)</source>
+        <translation>Response (ms)</translation>
+    </message>
+    <message>
+        <source>Slova požadavku</source>
+        <translation>Request words</translation>
+    </message>
+    <message>
+        <source>Slova odpovědi</source>
+        <translation>Reply words</translation>
+    </message>
+</context>
+<context>
+    <name>dx::TrafficLogWindow</name>
+    <message>
+        <source>Záznam komunikace</source>
+        <translation>Traffic log</translation>
+    </message>
+    <message>
+        <source>Pozastavit</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Vymazat</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>jen chyby</source>
+        <translation>errors only</translation>
+    </message>
+    <message>
+        <source>Kopírovat</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Uložit CSV…</source>
+        <translation>Save CSV…</translation>
+    </message>
+    <message>
+        <source>   (pozastaveno)</source>
+        <translation>   (paused)</translation>
+    </message>
+    <message>
+        <source>   (nezaznamenává se)</source>
+        <translation>   (not recording)</translation>
+    </message>
+    <message>
+        <source>Záznam nelze uložit do souboru %1.</source>
+        <translation>The log cannot be saved to file %1.</translation>
+    </message>
+    <message>
+        <source>Uložit záznam komunikace</source>
+        <translation>Save traffic log</translation>
+    </message>
+    <message>
+        <source>Soubory CSV (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+</context>
+<context>
+    <name>dx::ops</name>
+    <message>
+        <source>Adresa modulu</source>
+        <translation>Module address</translation>
+    </message>
+    <message>
+        <source>Komunikační rychlost</source>
+        <translation>Communication speed</translation>
+    </message>
+    <message>
+        <source>Komunikační protokol</source>
+        <translation>Communication protocol</translation>
+    </message>
+    <message>
+        <source>Parita</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Negace DIN</source>
+        <translation>DIN negation</translation>
+    </message>
+    <message>
+        <source>Počáteční stav DOUT</source>
+        <translation>DOUT power-on state</translation>
+    </message>
+    <message>
+        <source>Negace DOUT</source>
+        <translation>DOUT negation</translation>
+    </message>
+    <message>
+        <source>Doba platnosti DOUT</source>
+        <translation>DOUT validity period</translation>
+    </message>
+    <message>
+        <source>neznámá hodnota </source>
+        <translation>unknown value </translation>
+    </message>
+    <message>
+        <source>vypnuta</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>%1: hodnota %2 %3</source>
+        <translation>%1: value %2 %3</translation>
+    </message>
+    <message>
+        <source>není adresa v rozsahu 0 až 255</source>
+        <translation>is not an address in the range 0 to 255</translation>
+    </message>
+    <message>
+        <source>není rychlost z tabulky (%1)</source>
+        <translation>is not a speed of the table (%1)</translation>
+    </message>
+    <message>
+        <source>není protokol (qlink2, modbus)</source>
+        <translation>is not a protocol (qlink2, modbus)</translation>
+    </message>
+    <message>
+        <source>není parita (even, odd, none)</source>
+        <translation>is not a parity (even, odd, none)</translation>
+    </message>
+    <message>
+        <source>nejsou čtyři znaky 0 nebo 1 (například 0101)</source>
+        <translation>is not four characters 0 or 1 (for example 0101)</translation>
+    </message>
+    <message>
+        <source>není doba 1 až 255 s, 0 ani off</source>
+        <translation>is no period 1 to 255 s, 0 or off</translation>
+    </message>
+    <message>
+        <source>nelze nastavit</source>
+        <translation>cannot be set</translation>
+    </message>
+</context>
+</TS>
