@@ -176,7 +176,6 @@ enum LongOnly : int {
     kVersion,
     kPace,
     kReplyDelay,
-    kLang,
 };
 
 constexpr option kLongOptions[] = {
@@ -192,7 +191,6 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {"pace", no_argument, nullptr, kPace},
     {"reply-delay", required_argument, nullptr, kReplyDelay},
-    {"lang", required_argument, nullptr, kLang},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -220,9 +218,6 @@ std::optional<std::string> Apply(Options& o, int code, const std::string& v) {
         break;
     case kPace:
         o.pace = true;
-        break;
-    case kLang:
-        if (v != "cs" && v != "en") return "--lang takes cs or en: " + v;
         break;
     case kReplyDelay: {
         const auto d = ParseDuration(v);
@@ -276,8 +271,23 @@ std::optional<std::string> Apply(Options& o, int code, const std::string& v) {
 std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
     // getopt_long works on a mutable argv (it reorders it) and keeps its position in
     // globals: it gets copies, and optind = 0 starts it afresh on every call.
+    // --lang is taken whole here, never through getopt_long: as one of its long options
+    // it would make the shortened --la (for --late) ambiguous.
     std::vector<std::string> copies{"dx61x-sim"};
-    copies.insert(copies.end(), args.begin(), args.end());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            copies.insert(copies.end(), args.begin() + static_cast<long>(i), args.end());
+            break;
+        }
+        if (a != "--lang" && a.rfind("--lang=", 0) != 0) {
+            copies.push_back(a);
+            continue;
+        }
+        if (a == "--lang" && i + 1 >= args.size()) return std::string("--lang needs a value (try --help)");
+        const std::string v = a == "--lang" ? args[++i] : a.substr(7);
+        if (v != "cs" && v != "en") return "--lang takes cs or en: " + v;
+    }
     std::vector<char*> argv;
     for (auto& a : copies)
         argv.push_back(a.data());
