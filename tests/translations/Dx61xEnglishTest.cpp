@@ -139,9 +139,9 @@ TEST_F(Dx61xEnglish, EnglishHelpNamesWhatTheCzechHelpNames) {
     }
 }
 
-// A free UDP port on 127.0.0.1 nothing listens on: bound, then let go.
-uint16_t ClosedUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+// A free port on 127.0.0.1 nothing listens on: bound, then let go.
+uint16_t FreePort(int type) {
+    const int fd = ::socket(AF_INET, type, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -153,15 +153,26 @@ uint16_t ClosedUdpPort() {
 }
 
 // One run of dx61x: its arguments ({com}: the virtual module over a pseudo-terminal as
-// COM11; {lan}: over UDP; {dir}: the test's folder), the exit code, and parts of what it
-// writes in English and in Czech.
+// COM11; {lan}: over UDP; {dir}: the test's folder; {tcp}: a free TCP port), the exit
+// code, and parts of what it writes in English and in Czech. A gateway run is served one
+// request of a function it does not know by a client, then ended by SIGTERM.
 struct RunCase {
     const char* name;
     const char* args;
     int exitCode;
     std::vector<std::string> english;
     std::vector<std::string> czech;
+    bool gateway = false;
 };
+
+// Runs dx61x serve ("$0" "$@") in the background, sends it a request of function 0x63 as
+// unit 5 once it listens on the {tcp} port, waits for the answer, and ends it.
+constexpr const char* kGatewayClient =
+    "bash -c '\"$0\" \"$@\" & "
+    "for i in $(seq 200); do exec 3<>/dev/tcp/127.0.0.1/{tcp} && break; sleep 0.05; done "
+    "2>/dev/null; "
+    "printf \"\\x00\\x01\\x00\\x00\\x00\\x02\\x05\\x63\" >&3; head -c 9 <&3 >/dev/null; "
+    "exec 3>&-; sleep 0.2; kill -TERM $!; wait $!' ";
 
 const RunCase kRuns[] = {
     {"unknown command",
@@ -228,11 +239,14 @@ const RunCase kRuns[] = {
       "dx61x: the LAN converter cannot be reached", "(code 59; line DX-1738"},
      {"dx61x: linka DX-1738 127.0.0.1:", ", adresa 1, čas na odpověď 50 ms\n",
       "dx61x: převodník LAN není dosažitelný", "(kód 59; linka DX-1738"}},
-    {"serve",
-     "{lan} serve --listen 127.0.0.1:0",
+    {"serve -v",
+     "-v {lan} serve --listen 127.0.0.1:{tcp}",
      0,
-     {"dx61x serve: Modbus TCP on 127.0.0.1:", "dx61x serve: ended\n"},
-     {"dx61x serve: Modbus TCP na 127.0.0.1:", "dx61x serve: ukončeno\n"}},
+     {"dx61x serve: Modbus TCP on 127.0.0.1:{tcp}\n", "dx61x serve: client 127.0.0.1:",
+      " connected\n", "FC 99 0+0: exception 0x1 (illegal function)\n", "dx61x serve: ended\n"},
+     {"dx61x serve: Modbus TCP na 127.0.0.1:{tcp}\n", "dx61x serve: klient 127.0.0.1:",
+      " připojen\n", "FC 99 0+0: výjimka 0x1 (illegal function)\n", "dx61x serve: ukončeno\n"},
+     true},
 };
 
 // dx61x's runs against the virtual module in English, by the locale and by --lang with
@@ -249,7 +263,8 @@ TEST_F(Dx61xEnglish, RunsAgainstTheVirtualModuleAreEnglish) {
         {"{com}", settings + "--com 11 --speed 115200 --timeout 300"},
         {"{lan}", settings + "--lan 127.0.0.1:" + std::to_string(bus.ServeUdp())},
         {"{dir}", dir.path().string()},
-        {"{closed}", std::to_string(ClosedUdpPort())}};
+        {"{closed}", std::to_string(FreePort(SOCK_DGRAM))},
+        {"{tcp}", std::to_string(FreePort(SOCK_STREAM))}};
     const auto expand = [&](std::string args) {
         for (const auto& [name, value] : fill)
             for (size_t at; (at = args.find(name)) != std::string::npos;)
@@ -273,24 +288,24 @@ TEST_F(Dx61xEnglish, RunsAgainstTheVirtualModuleAreEnglish) {
 
     for (const RunCase& c : kRuns) {
         SCOPED_TRACE(c.name);
-        std::string program = DX61X_PROGRAM;
-        // serve runs until SIGTERM, which ends it as Ctrl+C does.
-        if (std::string(c.name) == "serve")
-            program = "timeout --preserve-status -s TERM 1 " + program;
+        const std::string program =
+            c.gateway ? expand(kGatewayClient) + DX61X_PROGRAM : std::string(DX61X_PROGRAM);
         const std::string args = expand(c.args);
         const ProgramRun runs[] = {RunProgram(Env("LANG=en_US.UTF-8"), program, args),
                                    RunProgram(Env("LANG=C.UTF-8"), program, "--lang en " + args)};
         for (const ProgramRun& run : runs) {
             EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
             for (const std::string& part : c.english)
-                EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+                EXPECT_NE(run.output.find(expand(part)), std::string::npos) << part << "\n"
+                                                                            << run.output;
             EXPECT_FALSE(HasCzechLetters(run.output)) << run.output;
             EXPECT_FALSE(HasCzechWords(run.output)) << run.output;
         }
         const ProgramRun czech = RunProgram(Env("LANG=C.UTF-8"), program, args);
         EXPECT_EQ(czech.exitCode, c.exitCode) << czech.output;
         for (const std::string& part : c.czech)
-            EXPECT_NE(czech.output.find(part), std::string::npos) << part << "\n" << czech.output;
+            EXPECT_NE(czech.output.find(expand(part)), std::string::npos) << part << "\n"
+                                                                          << czech.output;
     }
 }
 
