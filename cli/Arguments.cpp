@@ -76,55 +76,56 @@ std::string ArgumentsNamed(const CLI::App& app, const std::string& what) {
     return named;
 }
 
-// The Czech name of a positional argument as --help writes it.
+// The name of a positional argument as --help writes it.
 std::string PositionalName(const std::string& what) {
-    static const std::pair<const char*, const char*> kNames[] = {{"n", "N"},
-                                                                 {"action", "AKCE"},
-                                                                 {"file", "SOUBOR"},
-                                                                 {"value", "HODNOTA"},
-                                                                 {"bits", "BITY"},
-                                                                 {"pairs", "KLÍČ=HODNOTA"},
-                                                                 {"words", "PŘÍKAZ OBJEKT"}};
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"n", "N"},
+        {"action", DX_TR_NOOP("dx61x", "AKCE")},
+        {"file", DX_TR_NOOP("dx61x", "SOUBOR")},
+        {"value", DX_TR_NOOP("dx61x", "HODNOTA")},
+        {"bits", DX_TR_NOOP("dx61x", "BITY")},
+        {"pairs", DX_TR_NOOP("dx61x", "KLÍČ=HODNOTA")},
+        {"words", DX_TR_NOOP("dx61x", "PŘÍKAZ OBJEKT")}};
     const std::string first = what.substr(0, what.find_first_of(" :"));
-    for (const auto& [english, czech] : kNames)
-        if (first == english) return czech;
+    for (const auto& [parser, shown] : kNames)
+        if (first == parser) return Tr("dx61x", shown);
     return {};
 }
 
-// CLI11's messages, in Czech: its English never reaches the user.
+// CLI11's messages in the program's own words: CLI11's never reach the user.
 std::string UsageMessage(const CLI::App& app, const CLI::ParseError& e) {
     const std::string what = e.what();
     const std::string named = ArgumentsNamed(app, what);
     const std::string tail = named.empty() ? "" : ": " + named;
     if (dynamic_cast<const CLI::ExtrasError*>(&e))
-        return "nadbytečné nebo neznámé argumenty" + tail;
+        return Tr("dx61x", "nadbytečné nebo neznámé argumenty") + tail;
     if (dynamic_cast<const CLI::RequiredError*>(&e)) {
         const std::string name = PositionalName(what);
-        return "chybí povinný argument" + (name.empty() ? tail : " " + name);
+        return Tr("dx61x", "chybí povinný argument") + (name.empty() ? tail : " " + name);
     }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
         const std::string name = PositionalName(what);
-        return "nesprávný počet hodnot" + (name.empty() ? tail : " " + name);
+        return Tr("dx61x", "nesprávný počet hodnot") + (name.empty() ? tail : " " + name);
     }
     if (dynamic_cast<const CLI::ConversionError*>(&e) ||
         dynamic_cast<const CLI::ValidationError*>(&e))
-        return "chybná hodnota" + tail;
-    if (dynamic_cast<const CLI::OptionNotFound*>(&e)) return "neznámá volba" + tail;
+        return Tr("dx61x", "chybná hodnota") + tail;
+    if (dynamic_cast<const CLI::OptionNotFound*>(&e)) return Tr("dx61x", "neznámá volba") + tail;
     if (dynamic_cast<const CLI::ExcludesError*>(&e) || dynamic_cast<const CLI::RequiresError*>(&e))
-        return "volby nejdou dohromady" + tail;
-    return "chybné použití" + tail;
+        return Tr("dx61x", "volby nejdou dohromady") + tail;
+    return Tr("dx61x", "chybné použití") + tail;
 }
 
 void TakeConfigSet(const std::vector<std::string>& pairs, Invocation& inv) {
-    if (pairs.empty()) Refuse("config set: chybí nastavení KLÍČ=HODNOTA");
+    if (pairs.empty()) Refuse(Tr("dx61x", "config set: chybí nastavení KLÍČ=HODNOTA"));
     for (const std::string& pair : pairs) {
         ops::Assignment a;
         if (std::string why = ops::ParseAssignment(pair, a); !why.empty())
             Refuse("config set: " + Printable(why));
         for (const ops::Assignment& earlier : inv.settings)
             if (earlier.reg() == a.reg() && (earlier.mask() & a.mask()) != 0)
-                Refuse("config set: " + Quoted(a.name) + " a " + Quoted(earlier.name) +
-                       " nastavují totéž");
+                Refuse(Fill(Tr("dx61x", "config set: %1 a %2 nastavují totéž"),
+                            {Quoted(a.name), Quoted(earlier.name)}));
         inv.settings.push_back(std::move(a));
     }
 }
@@ -169,7 +170,7 @@ bool AskedForJson(int argc, const char* const* argv) {
 int Usage(bool json, const std::string& command, const std::string& message, std::ostream& out,
           std::ostream& err, bool hint) {
     err << "dx61x: " << message << "\n";
-    if (hint) err << "Nápověda: dx61x --help\n";
+    if (hint) err << Tr("dx61x", "Nápověda: dx61x --help") << "\n";
     if (json) {
         const nlohmann::ordered_json doc = {
             {"command", command},
@@ -312,9 +313,11 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         const std::vector<std::string> left = app.remaining();
         std::string message;
         if (std::string(e.get_name()) == "RequiredError" && app.get_subcommands().empty())
-            message = (left.empty() ? "chybí příkaz" : "neznámý příkaz " + Quoted(left.front())) +
-                      " (identify, config, inputs, outputs, counters, counter, status, "
-                      "restart, raw, scan, serve)";
+            message =
+                (left.empty() ? std::string(Tr("dx61x", "chybí příkaz"))
+                              : Fill(Tr("dx61x", "neznámý příkaz %1"), {Quoted(left.front())})) +
+                " (identify, config, inputs, outputs, counters, counter, status, "
+                "restart, raw, scan, serve)";
         else
             message = UsageMessage(app, e);
         return Usage(AskedForJson(argc, argv), ParsedCommandName(app), message, out, err, true);
@@ -345,8 +348,8 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             fileRequest.json = inv.json;
             fileRequest.note = LocaleToUtf8(fileRequest.note);
             if (fileRequest.action == ConfigFileAction::Save && fileRequest.path == "-" && inv.json)
-                Refuse("config save -: soubor na standardní výstup nejde spojit s --json "
-                       "(oba by šly na standardní výstup)");
+                Refuse(Tr("dx61x", "config save -: soubor na standardní výstup nejde spojit s "
+                                   "--json (oba by šly na standardní výstup)"));
             if (std::string why = CheckConfigFile(fileRequest); !why.empty())
                 Refuse(Printable(why));
             inv.configFile = std::move(fileRequest);
@@ -467,12 +470,13 @@ std::string WhyNoInterface(const std::string& bytes) {
     if (kind) {
         for (unsigned k = 0; k < kInterfaceKindCount; ++k)
             if (*kind == KindSettingsName(k)) return {};
-        return "hodnota " + Quoted(Cp1250ToUtf8(*kind)) + " klíče „Rozhraní“ není známé rozhraní";
+        return Fill(Tr("dx61x", "hodnota %1 klíče „Rozhraní“ není známé rozhraní"),
+                    {Quoted(Cp1250ToUtf8(*kind))});
     }
-    std::string why = "chybí klíč „Rozhraní“ v oddílu „Připojení“";
+    std::string why = Tr("dx61x", "chybí klíč „Rozhraní“ v oddílu „Připojení“");
     // The program writes the file in Windows-1250; the same names in UTF-8 do not match.
     if (bytes.find("\xC5\x99") != std::string::npos || bytes.find("\xC3\xAD") != std::string::npos)
-        why += " (soubor je zřejmě v UTF-8, program ho píše v kódování Windows-1250)";
+        why += Tr("dx61x", " (soubor je zřejmě v UTF-8, program ho píše v kódování Windows-1250)");
     return why;
 }
 
@@ -496,26 +500,28 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
     if (o.settings) {
         std::error_code ec;
         if (!std::filesystem::exists(file, ec))
-            return "--settings: soubor " + Quoted(*o.settings) + " neexistuje";
+            return Fill(Tr("dx61x", "--settings: soubor %1 neexistuje"), {Quoted(*o.settings)});
         if (bytes.error)
-            return "--settings: soubor " + Quoted(*o.settings) +
-                   " nelze přečíst: " + bytes.error.message();
+            return Fill(Tr("dx61x", "--settings: soubor %1 nelze přečíst: %2"),
+                        {Quoted(*o.settings), bytes.error.message()});
     }
     // Without an interface option the line comes from the settings file whole, or not at
     // all: never the defaults' COM1.
     if (KindOptionCount(o) == 0) {
         std::error_code ec;
-        const std::string why = !std::filesystem::exists(file, ec)
-                                    ? "soubor nastavení " + Quoted(file.string()) + " neexistuje"
-                                : bytes.error ? "soubor nastavení " + Quoted(file.string()) +
-                                                    " nelze přečíst: " + bytes.error.message()
-                                              : WhyNoInterface(bytes.bytes);
+        const std::string why =
+            !std::filesystem::exists(file, ec)
+                ? Fill(Tr("dx61x", "soubor nastavení %1 neexistuje"), {Quoted(file.string())})
+            : bytes.error ? Fill(Tr("dx61x", "soubor nastavení %1 nelze přečíst: %2"),
+                                 {Quoted(file.string()), bytes.error.message()})
+                          : WhyNoInterface(bytes.bytes);
         if (!why.empty()) {
             if (o.settings)
-                return "--settings: soubor " + Quoted(*o.settings) + " neurčuje připojení: " + why;
-            return "není zvoleno připojení: zadejte --lan, --com, --device, --usb, --pci, "
-                   "--isa nebo --pciu, nebo --settings SOUBOR (" +
-                   why + ")";
+                return Fill(Tr("dx61x", "--settings: soubor %1 neurčuje připojení: %2"),
+                            {Quoted(*o.settings), why});
+            return Fill(Tr("dx61x", "není zvoleno připojení: zadejte --lan, --com, --device, "
+                                    "--usb, --pci, --isa nebo --pciu, nebo --settings SOUBOR (%1)"),
+                        {why});
         }
     }
     if (!bytes.error) LoadSettingsText(&data, bytes.bytes);
@@ -569,7 +575,8 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
         if (!text.empty() && text.size() <= 3 &&
             text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
             base = std::stoll(text, nullptr, 16);
-        if (!base) return "--isa: bázová adresa " + Quoted(*o.isa) + " není 000h až FFFh";
+        if (!base)
+            return Fill(Tr("dx61x", "--isa: bázová adresa %1 není 000h až FFFh"), {Quoted(*o.isa)});
         spec.kind = ikIsaCard;
         spec.isaBase = static_cast<uint16_t>(*base);
     }

@@ -102,12 +102,14 @@ template <typename Value> class WatchState {
         shown_ = Shown::Failure;
         failed_ = o.status;
         if (output.jsonMode())
-            output.Document({{"time", UtcTime()},
-                             {"error", {{"code", o.status}, {"source", "module"}, {"text", o.text}}}},
-                            false);
+            output.Document(
+                {{"time", UtcTime()},
+                 {"error", {{"code", o.status}, {"source", "module"}, {"text", o.text}}}},
+                false);
         else
-            output.Lines(LocalClock() + "  chyba: " + o.text + " (kód " + std::to_string(o.status) +
-                         ")\n");
+            output.Lines(
+                LocalClock() + "  " +
+                Fill(Tr("dx61x", "chyba: %1 (kód %2)"), {o.text, std::to_string(o.status)}) + "\n");
     }
 
   private:
@@ -195,7 +197,8 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
     std::vector<ops::WriteReport> reports;
     reports.reserve(groups.size());
     const auto doneText = [&] {
-        return written.empty() ? std::string("nic nezapsáno") : "zapsané skupiny: " + written;
+        return written.empty() ? std::string(Tr("dx61x", "nic nezapsáno"))
+                               : Fill(Tr("dx61x", "zapsané skupiny: %1"), {written});
     };
     for (const ops::ConfigGroup g : groups) {
         if (StopAsked())
@@ -237,12 +240,12 @@ int ConfigSet(const Invocation& inv, const ops::Link& link, Output& output) {
     }
     if (problem) {
         output.Lines(lines);
-        return output.Fail(kExitVerify, ErrorSource::Verify,
-                           std::string(kVerifyFailedText) + " (registr " +
-                               std::to_string(problem->reg) + ": zapsáno " +
-                               std::to_string(problem->wanted) + ", přečteno " +
-                               std::to_string(problem->readBack) + "; " + doneText() + ")",
-                           {{"error", {{"register", problem->reg}}}, {"registers", registers}});
+        return output.Fail(
+            kExitVerify, ErrorSource::Verify,
+            Fill(Tr("dx61x", "%1 (registr %2: zapsáno %3, přečteno %4; %5)"),
+                 {Tr("dx61x", kVerifyFailedText), std::to_string(problem->reg),
+                  std::to_string(problem->wanted), std::to_string(problem->readBack), doneText()}),
+            {{"error", {{"register", problem->reg}}}, {"registers", registers}});
     }
     std::string text = lines + Tr("dx61x", kWriteDoneText);
     if (communication) text += std::string("\n") + Tr("dx61x", kRestartNeededText);
@@ -377,9 +380,9 @@ int Counter(const Invocation& inv, const ops::Link& link, Output& output) {
         doc["running"] = ((change->readBack >> n) & 1u) != 0;
         if (!change->verified)
             return output.Fail(kExitVerify, ErrorSource::Verify,
-                               "CNT" + std::to_string(n) + ": stav běhu se po zápisu (dvakrát) " +
-                                   "nepřečetl zpět, jak byl zapsán (běh čítačů " +
-                                   ops::BitsText(change->readBack) + ")",
+                               Fill(Tr("dx61x", "CNT%1: stav běhu se po zápisu (dvakrát) "
+                                                "nepřečetl zpět, jak byl zapsán (běh čítačů %2)"),
+                                    {std::to_string(n), ops::BitsText(change->readBack)}),
                                doc);
     }
     output.Result(doc, text);
@@ -449,7 +452,8 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
         if (ops::ReadResult r = ops::ReadConfig(link, config, GoOn); !r.outcome.ok())
             return output.Failure(r.outcome);
         else if (r.stopped)
-            return output.Stopped(StopSignal(), "přečteno registrů " + std::to_string(r.read));
+            return output.Stopped(
+                StopSignal(), Fill(Tr("dx61x", "přečteno registrů %1"), {std::to_string(r.read)}));
         output.Result({{"address", link.address}, {"config", ConfigJson(config)}},
                       ConfigText(config));
         return kExitDone;
@@ -535,7 +539,9 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
         return refused.Fail(kExitUsage, ErrorSource::Usage, why);
     }
     Output output(CommandName(inv), inv.json, &spec, out, err);
-    if (inv.verbose) err << "dx61x: linka " << Printable(output.lineText()) << std::endl;
+    if (inv.verbose)
+        err << "dx61x: " << Fill(Tr("dx61x", "linka %1"), {Printable(output.lineText())})
+            << std::endl;
     std::optional<Trace> trace;
     if (inv.verbose > 0) trace.emplace(stderr, inv.verbose);
     // Every way out closes the line: the signals only ask, the line's scope closes it.
@@ -545,7 +551,8 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     int code = kExitDone;
     {
         ops::ScopedLink line;
-        if (ops::Outcome o = line.Open(spec); !o.ok()) return output.Failure(o, kInitFailedPrefix);
+        if (ops::Outcome o = line.Open(spec); !o.ok())
+            return output.Failure(o, Tr("dx61x", kInitFailedPrefix));
         code = inv.command == Command::ConfigFile
                    ? RunConfigFile(inv.configFile, line.link(), output)
                    : RunOn(inv, line.link(), output);
@@ -571,12 +578,12 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
         } catch (const std::exception& e) {
             Output output(CommandName(inv), asJson, nullptr, out, err);
             return output.Fail(kExitModuleError, ErrorSource::Internal,
-                               std::string("vnitřní chyba: ") + e.what());
+                               Fill(Tr("dx61x", "vnitřní chyba: %1"), {e.what()}));
         }
     } catch (const std::exception& e) {
         Output output("", asJson, nullptr, out, err);
         return output.Fail(kExitModuleError, ErrorSource::Internal,
-                           std::string("vnitřní chyba: ") + e.what());
+                           Fill(Tr("dx61x", "vnitřní chyba: %1"), {e.what()}));
     }
 }
 

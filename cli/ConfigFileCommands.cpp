@@ -10,9 +10,9 @@
 #include "Arguments.h"
 #include "CommandCodes.h"
 #include "Commands.h"
-#include "SystemErrorTr.h"
 #include "SafeText.h"
 #include "Signals.h"
+#include "SystemErrorTr.h"
 #include "Tr.h"
 
 namespace dx::cli {
@@ -53,7 +53,7 @@ std::optional<int> ReadModule(const ops::Link& link, ops::Identity& id, TModuleC
     if (ops::Outcome o = ops::Identify(link, id); !o.ok()) return output.Failure(o);
     const ops::ReadResult r = ops::ReadConfig(link, config, GoOn);
     if (!r.outcome.ok()) return output.Failure(r.outcome);
-    if (r.stopped) return output.Stopped(StopSignal(), "nic nezapsáno");
+    if (r.stopped) return output.Stopped(StopSignal(), Tr("dx61x", "nic nezapsáno"));
     return std::nullopt;
 }
 
@@ -90,24 +90,27 @@ int Save(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     // Never a file that loading would refuse, or one that says other values than the
     // module holds.
     if (const std::string why = ops::UnsavableReason(file); !why.empty())
-        return output.Fail(kExitModuleError, ErrorSource::File,
-                           "konfiguraci nelze uložit, " + why + " Soubor nebyl zapsán.");
+        return output.Fail(
+            kExitModuleError, ErrorSource::File,
+            Fill(Tr("dx61x", "konfiguraci nelze uložit, %1 Soubor nebyl zapsán."), {why}));
     const bool stream = IsStream(r.path);
     const std::error_code ec = stream ? WriteStream(r.path, ops::FormatConfigFile(file))
                                       : ops::SaveConfigFile(r.path, file);
     if (ec)
-        return output.Fail(kExitModuleError, ErrorSource::File,
-                           "soubor " + r.path + " nelze zapsat: " + SystemErrorTr(ec));
+        return output.Fail(
+            kExitModuleError, ErrorSource::File,
+            Fill(Tr("dx61x", "soubor %1 nelze zapsat: %2"), {r.path, SystemErrorTr(ec)}));
     const json doc = {
         {"file", r.path}, {"model", file.model}, {"firmware", file.firmware}, {"date", file.date}};
     // The file itself went to standard output: the message goes to standard error.
     if (r.path == "-") {
-        output.err() << "Konfigurace modulu " << Printable(id.name)
-                     << " uložena na standardní výstup." << std::endl;
+        output.err() << Fill(Tr("dx61x", "Konfigurace modulu %1 uložena na standardní výstup."),
+                             {Printable(id.name)})
+                     << std::endl;
         return kExitDone;
     }
-    output.Result(doc, "Konfigurace modulu " + Printable(id.name) + " uložena do souboru " +
-                           r.path + ".");
+    output.Result(doc, Fill(Tr("dx61x", "Konfigurace modulu %1 uložena do souboru %2."),
+                            {Printable(id.name), r.path}));
     return kExitDone;
 }
 
@@ -119,16 +122,18 @@ int Diff(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     std::string text;
     for (const ops::KeyDifference& d : ops::CompareKeys(config, r.file->config)) {
         rows.push_back(DifferenceJson(d));
-        text += (d.key ? d.key->name : d.label) + ": v modulu " + d.moduleText + ", v souboru " +
-                d.fileText + "\n";
+        text += Fill(Tr("dx61x", "%1: v modulu %2, v souboru %3"),
+                     {d.key ? d.key->name : d.label, d.moduleText, d.fileText}) +
+                "\n";
     }
     json warnings = json::array();
     for (const std::string& w : ops::CompatibilityWarnings(*r.file, id, true)) {
         warnings.push_back(w);
         text += Tr("dx61x", "Upozornění: ") + w + "\n";
     }
-    text += rows.empty() ? "Modul má konfiguraci ze souboru."
-                         : "Rozdílná nastavení: " + std::to_string(rows.size()) + ".";
+    text += rows.empty()
+                ? std::string(Tr("dx61x", "Modul má konfiguraci ze souboru."))
+                : Fill(Tr("dx61x", "Rozdílná nastavení: %1."), {std::to_string(rows.size())});
     output.Result({{"file", r.path},
                    {"model", id.model},
                    {"firmware", id.version},
@@ -153,7 +158,8 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
             text += w + " ";
         json more = head;
         more["registers"] = json::array();
-        return output.Fail(kExitUsage, ErrorSource::Usage, text + "Nic nebylo zapsáno.", more);
+        return output.Fail(kExitUsage, ErrorSource::Usage,
+                           text + Tr("dx61x", "Nic nebylo zapsáno."), more);
     }
     const auto rows = ops::CompareConfig(config, r.file->config);
     const std::vector<uint8_t> regs = ops::RegistersToWrite(rows, r.withCommunication);
@@ -169,14 +175,14 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     if (regs.empty()) {
         doc["registers"] = json::array();
         doc["restart_needed"] = false;
-        output.Result(doc, "Modul už má nastavení ze souboru, není co zapsat.");
+        output.Result(doc, Tr("dx61x", "Modul už má nastavení ze souboru, není co zapsat."));
         return kExitDone;
     }
     if (r.dryRun) {
         doc["registers"] = json::array();
         doc["restart_needed"] = false;
         doc["planned"] = planned;
-        output.Result(doc, plan + "Nic nebylo zapsáno (--dry-run).");
+        output.Result(doc, plan + Tr("dx61x", "Nic nebylo zapsáno (--dry-run)."));
         return kExitDone;
     }
 
@@ -201,8 +207,8 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
         for (const ops::RegisterResult& one : report.registers)
             done += one.state == ops::WriteState::Verified;
         return output.Stopped(StopSignal(),
-                              "zapsáno a ověřeno registrů " + std::to_string(done) + " z " +
-                                  std::to_string(report.registers.size()),
+                              Fill(Tr("dx61x", "zapsáno a ověřeno registrů %1 z %2"),
+                                   {std::to_string(done), std::to_string(report.registers.size())}),
                               doc);
     }
     if (problem && problem->state == ops::WriteState::Failed)
@@ -211,12 +217,12 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
         json more = doc;
         more["error"] = {{"register", problem->reg}};
         return output.Fail(kExitVerify, ErrorSource::Verify,
-                           std::string(kVerifyFailedText) + " (registr " +
-                               std::to_string(problem->reg) + ")",
+                           Fill(Tr("dx61x", "%1 (registr %2)"),
+                                {Tr("dx61x", kVerifyFailedText), std::to_string(problem->reg)}),
                            more);
     }
-    std::string text = lines + kWriteDoneText;
-    if (communication) text += std::string("\n") + kRestartNeededText;
+    std::string text = lines + Tr("dx61x", kWriteDoneText);
+    if (communication) text += std::string("\n") + Tr("dx61x", kRestartNeededText);
     output.Result(doc, text);
     return kExitDone;
 }
@@ -227,8 +233,9 @@ ops::ConfigFileParse ReadStream(const std::string& path) {
     const int fd =
         path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        refused.error.message = "Soubor " + path + " nelze přečíst: " +
-                                std::error_code(errno, std::generic_category()).message() + ".";
+        refused.error.message =
+            Fill(Tr("dx61x", "Soubor %1 nelze přečíst: %2."),
+                 {path, std::error_code(errno, std::generic_category()).message()});
         return refused;
     }
     std::string bytes;
@@ -237,16 +244,17 @@ ops::ConfigFileParse ReadStream(const std::string& path) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR && !StopAsked()) continue;
         if (n < 0) {
-            refused.error.message = "Soubor " + path + " nelze přečíst: " +
-                                    std::error_code(errno, std::generic_category()).message() + ".";
+            refused.error.message =
+                Fill(Tr("dx61x", "Soubor %1 nelze přečíst: %2."),
+                     {path, std::error_code(errno, std::generic_category()).message()});
             break;
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<size_t>(n));
         if (bytes.size() > kMaxConfigInput) {
-            refused.error.message = "Soubor " + path + " je delší než " +
-                                    std::to_string(kMaxConfigInput) +
-                                    " bajtů, konfigurace to není.";
+            refused.error.message =
+                Fill(Tr("dx61x", "Soubor %1 je delší než %2 bajtů, konfigurace to není."),
+                     {path, std::to_string(kMaxConfigInput)});
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include "Dekl.h"
 #include "InterfaceKind.h"
 #include "LineSettings.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
@@ -29,7 +30,7 @@ const char* ParityWord(uint8_t p) {
 
 std::string LineText(const ops::ConnectionSpec& s) {
     const char* name = KindSettingsName(s.kind);
-    std::string text = name ? name : "rozhraní " + std::to_string(s.kind);
+    std::string text = name ? name : Fill(Tr("dx61x", "rozhraní %1"), {std::to_string(s.kind)});
     if (IsSerial(s.kind)) {
         const auto device = dxports::DeviceForComPort(s.comPort);
         text += " COM" + std::to_string(s.comPort);
@@ -45,9 +46,10 @@ std::string LineText(const ops::ConnectionSpec& s) {
     }
     if (s.kind != ikLanConverter) text += ", " + std::to_string(s.speed) + " Bd";
     if (s.kind == ikSerialModbus)
-        text += std::string(", parita ") + (s.parity < 3 ? kParityNames[s.parity] : "?");
-    text += ", adresa " + std::to_string(s.address);
-    text += ", čas na odpověď " + std::to_string(TimeoutOf(s)) + " ms";
+        text += Fill(Tr("dx61x", ", parita %1"),
+                     {s.parity < 3 ? Tr("dx", kParityNames[s.parity]) : "?"});
+    text += Fill(Tr("dx61x", ", adresa %1"), {std::to_string(s.address)});
+    text += Fill(Tr("dx61x", ", čas na odpověď %1 ms"), {std::to_string(TimeoutOf(s))});
     return text;
 }
 

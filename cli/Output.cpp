@@ -6,6 +6,7 @@
 #include "LineText.h"
 #include "SafeText.h"
 #include "Signals.h"
+#include "Tr.h"
 
 namespace dx::cli {
 
@@ -55,9 +56,12 @@ int Output::Failure(const ops::Outcome& o, const std::string& prefix, const json
     json doc = {{"error", {{"code", o.status}, {"source", "module"}, {"text", o.text}}}};
     if (more.is_object()) doc.update(more);
     Document(doc, false);
-    err_ << "dx61x: " << Printable(prefix + o.text) << " (kód " << o.status;
-    if (!lineText_.empty()) err_ << "; linka " << Printable(lineText_);
-    err_ << ")" << std::endl;
+    const std::string code = std::to_string(o.status);
+    err_ << "dx61x: " << Printable(prefix + o.text) << " "
+         << (lineText_.empty()
+                 ? Fill(Tr("dx61x", "(kód %1)"), {code})
+                 : Fill(Tr("dx61x", "(kód %1; linka %2)"), {code, Printable(lineText_)}))
+         << std::endl;
     return kExitModuleError;
 }
 
@@ -79,8 +83,8 @@ int Output::Fail(int exitCode, ErrorSource source, const std::string& text, cons
 }
 
 int Output::Stopped(int signal, const std::string& done, const json& more) {
-    const std::string text =
-        "přerušeno signálem " + SignalName(signal) + (done.empty() ? "" : "; " + done);
+    const std::string text = Fill(Tr("dx61x", "přerušeno signálem %1"), {SignalName(signal)}) +
+                             (done.empty() ? "" : "; " + done);
     return Fail(kExitSignal + signal, ErrorSource::Signal, text, more, kExitSignal + signal);
 }
 

@@ -55,11 +55,12 @@ std::vector<std::string> Split(const std::string& text) {
 std::string EmptyValue(const ScanArguments& a, const char* option, const std::string& value,
                        bool list) {
     if (!a.given.count(option)) return {};
-    if (value.empty()) return std::string(option) + ": chybí hodnota";
+    if (value.empty()) return Fill(Tr("dx61x", "%1: chybí hodnota"), {option});
     if (list)
         for (const std::string& item : Split(value))
             if (item.empty())
-                return std::string(option) + ": prázdná položka v seznamu " + Quoted(value);
+                return Fill(Tr("dx61x", "%1: prázdná položka v seznamu %2"),
+                            {option, Quoted(value)});
     return {};
 }
 
@@ -75,7 +76,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
         if (text.empty()) return into = byDefault, std::string();
         // Decimal only, as every number of dx61x (and the scan dialog's spin boxes).
         const auto v = ops::ParseDecimal(text, 255);
-        if (!v) return std::string(option) + ": adresa " + Quoted(text) + " není 0 až 255";
+        if (!v) return Fill(Tr("dx61x", "%1: adresa %2 není 0 až 255"), {option, Quoted(text)});
         into = static_cast<int>(*v);
         return std::string();
     };
@@ -90,8 +91,8 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
 
     plan.speedPositions.clear();
     if (spec.kind == ikLanConverter && !a.speeds.empty())
-        return "--speeds: LAN konvertor má rychlost sběrnice nastavenou v sobě, "
-               "hledá se jen podle adres";
+        return Tr("dx61x", "--speeds: LAN konvertor má rychlost sběrnice nastavenou v sobě, "
+                           "hledá se jen podle adres");
     if (a.speeds.empty()) {
         plan.speedPositions.push_back(PositionOfSpeed(spec.speed));
     } else if (a.speeds == "all") {
@@ -138,7 +139,8 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     plan.userWait = milliseconds(0);
     if (!a.wait.empty()) {
         const auto v = ops::ParseDecimal(a.wait, ops::kMaxScanWait.count());
-        if (!v || *v < 1) return "--wait: " + Quoted(a.wait) + " není 1 až 65535 ms";
+        if (!v || *v < 1)
+            return Fill(Tr("dx61x", "--wait: %1 není 1 až 65535 ms"), {Quoted(a.wait)});
         plan.userWait = milliseconds(*v);
     }
     return {};
@@ -221,10 +223,11 @@ int TerminalColumns(int fd) {
 std::string ProgressLine(const ops::ScanProgress& p, int columns) {
     const size_t room = static_cast<size_t>(std::max(columns - 1, 10));
     const std::string count = std::to_string(p.done) + "/" + std::to_string(p.total);
-    const std::string where = "  adresa " + std::to_string(p.address) + ", " +
-                              PassName(p.speedPosition, p.parityPosition);
-    const std::string times =
-        ", uplynulo " + Duration(p.elapsed) + ", zbývá asi " + Duration(p.remaining);
+    const std::string where =
+        "  " + Fill(Tr("dx61x", "adresa %1, %2"),
+                    {std::to_string(p.address), PassName(p.speedPosition, p.parityPosition)});
+    const std::string times = Fill(Tr("dx61x", ", uplynulo %1, zbývá asi %2"),
+                                   {Duration(p.elapsed), Duration(p.remaining)});
     auto width = [](const std::string& text) { // characters, not bytes
         size_t n = 0;
         for (unsigned char c : text)
@@ -328,17 +331,21 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
         out << doc.dump() << std::endl;
     }
     if (failed) {
-        const std::string prefix = result.notOpened ? kInitFailedPrefix : "";
-        err << "dx61x: " << prefix << result.failure.text << " (kód " << result.failure.status
-            << ")" << std::endl;
+        const std::string prefix = result.notOpened ? Tr("dx61x", kInitFailedPrefix) : "";
+        err << "dx61x: " << prefix << result.failure.text << " "
+            << Fill(Tr("dx61x", "(kód %1)"), {std::to_string(result.failure.status)}) << std::endl;
         return kExitModuleError;
     }
     if (!asJson) {
-        out << (stopped ? "Zastaveno" : "Hotovo") << ". Nalezené moduly: " << result.found.size();
+        out << Fill(stopped ? Tr("dx61x", "Zastaveno. Nalezené moduly: %1")
+                            : Tr("dx61x", "Hotovo. Nalezené moduly: %1"),
+                    {std::to_string(result.found.size())});
         if (!result.unidentified.empty())
-            out << ", neidentifikované adresy: " << result.unidentified.size();
+            out << Fill(Tr("dx61x", ", neidentifikované adresy: %1"),
+                        {std::to_string(result.unidentified.size())});
         out << " (" << Duration(result.elapsed) << ")";
-        if (result.stoppedAtFirstSpeed) out << ", další rychlosti vynechány (--first-speed)";
+        if (result.stoppedAtFirstSpeed)
+            out << Tr("dx61x", ", další rychlosti vynechány (--first-speed)");
         out << std::endl;
     }
     return stopped ? kExitInterrupted : kExitDone;

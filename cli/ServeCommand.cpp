@@ -13,6 +13,7 @@
 #include "IniInteger.h"
 #include "Link.h"
 #include "TcpServer.h"
+#include "Tr.h"
 
 namespace dx::cli {
 namespace {
@@ -31,8 +32,8 @@ std::string Quoted(std::string_view text) {
 // "1,3-5": the units to serve.
 std::string ParseModules(const std::string& text, std::bitset<256>& units) {
     std::stringstream s(text);
-    const std::string refusal =
-        "--modules: " + Quoted(text) + " není seznam adres 0 až 255 (například 1,3-5)";
+    const std::string refusal = Fill(
+        Tr("dx61x", "--modules: %1 není seznam adres 0 až 255 (například 1,3-5)"), {Quoted(text)});
     for (std::string part; std::getline(s, part, ',');) {
         const size_t dash = part.find('-');
         const auto low = ParseInteger64(part.substr(0, dash));
@@ -57,11 +58,11 @@ std::string Parse(const ServeArguments& a, Parsed& p) {
     if (!a.maxClients.empty()) {
         const auto n = ParseInteger64(a.maxClients);
         if (!n || *n < 1 || *n > kMaxClientsLimit)
-            return "--max-clients: " + Quoted(a.maxClients) + " není 1 až " +
-                   std::to_string(kMaxClientsLimit);
+            return Fill(Tr("dx61x", "--max-clients: %1 není 1 až %2"),
+                        {Quoted(a.maxClients), std::to_string(kMaxClientsLimit)});
         p.server.maxClients = static_cast<unsigned>(*n);
     }
-    if (a.readOnly && a.allowConfig) return "--read-only a --allow-config se vylučují";
+    if (a.readOnly && a.allowConfig) return Tr("dx61x", "--read-only a --allow-config se vylučují");
     p.gateway.readOnly = a.readOnly;
     p.gateway.allowConfig = a.allowConfig;
     return {};
@@ -108,8 +109,8 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
 
     ops::ScopedLink line;
     if (ops::Outcome o = line.Open(spec); !o.ok()) {
-        err << "dx61x: Chyba inicializace připojení - " << o.text << " (kód " << o.status << ")"
-            << std::endl;
+        err << "dx61x: " << Tr("dx61x", "Chyba inicializace připojení - ") << o.text << " "
+            << Fill(Tr("dx61x", "(kód %1)"), {std::to_string(o.status)}) << std::endl;
         ::close(stopFd);
         return 1;
     }
@@ -122,14 +123,20 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
     }
     const std::string where = p.server.listen.host + ":" + std::to_string(server.Port());
     if (!gateway::IsLoopback(p.server.listen.host))
-        err << "dx61x: Upozornění: Modbus TCP nemá žádné ověření; kdokoli, kdo dosáhne na " << where
-            << ", může číst i zapisovat výstupy, čítače"
-            << (p.gateway.allowConfig ? " a konfiguraci" : "")
-            << " modulů. Omezte přístup firewallem." << std::endl;
-    out << "dx61x serve: Modbus TCP na " << where << std::endl;
+        err << "dx61x: "
+            << Fill(p.gateway.allowConfig
+                        ? Tr("dx61x", "Upozornění: Modbus TCP nemá žádné ověření; kdokoli, kdo "
+                                      "dosáhne na %1, může číst i zapisovat výstupy, čítače a "
+                                      "konfiguraci modulů. Omezte přístup firewallem.")
+                        : Tr("dx61x", "Upozornění: Modbus TCP nemá žádné ověření; kdokoli, kdo "
+                                      "dosáhne na %1, může číst i zapisovat výstupy, čítače "
+                                      "modulů. Omezte přístup firewallem."),
+                    {where})
+            << std::endl;
+    out << "dx61x serve: " << Fill(Tr("dx61x", "Modbus TCP na %1"), {where}) << std::endl;
     server.Run(stopFd);
     ::close(stopFd);
-    out << "dx61x serve: ukončeno" << std::endl;
+    out << "dx61x serve: " << Tr("dx61x", "ukončeno") << std::endl;
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "Tr.h"
+
 namespace dx::cli {
 namespace {
 
@@ -52,7 +54,7 @@ std::string SignalName(int signal) {
     case SIGPIPE:
         return "SIGPIPE";
     }
-    return "signál " + std::to_string(signal);
+    return Fill(Tr("dx61x", "signál %1"), {std::to_string(signal)});
 }
 
 } // namespace dx::cli

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "Tr.h"
 #include "TrafficLog.h"
 #include "TransactionObserver.h"
 
@@ -25,7 +26,7 @@ std::string Words(const uint32_t* words, size_t count) {
 void PrintWire(std::FILE* stream, const WireBytes& w) {
     constexpr const char* kIndent = "              ";
     if (!w.traced) {
-        std::fprintf(stream, "%s(ovladač nehlásí bajty na lince)\n", kIndent);
+        std::fprintf(stream, "%s%s\n", kIndent, Tr("dx61x", "(ovladač nehlásí bajty na lince)"));
         return;
     }
     std::fprintf(stream, "%s>> %s\n", kIndent, SentText(w).c_str());

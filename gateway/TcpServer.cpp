@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 
 #include "IniInteger.h"
 #include "ModbusExceptions.h"
+#include "Tr.h"
 #include "TransactionObserver.h"
 
 namespace dx::gateway {
@@ -32,6 +34,10 @@ constexpr uint8_t kFcEncapsulated = 0x2B;
 constexpr uint8_t kMeiDeviceId = 0x0E;
 constexpr uint8_t kConformityBasic = 0x81; // basic objects, stream and individual access
 constexpr const char* kVendor = "Ravelin";
+
+// Why a client's connection was closed, for the -v log.
+constexpr const char* kDisconnected = DX_TR_NOOP("dx::gateway", "odpojen");
+constexpr const char* kGoneBeforeAnswer = DX_TR_NOOP("dx::gateway", "odpojen před odpovědí");
 
 uint16_t Word(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
@@ -81,13 +87,14 @@ std::string ParseListenAddress(const std::string& text, ListenAddress& address) 
         host = text.substr(0, colon);
         const std::string port = text.substr(colon + 1);
         const auto p = ParseInteger64(port);
-        if (!p || *p < 0 || *p > 65535) return "--listen: port „" + port + "“ není 0 až 65535";
+        if (!p || *p < 0 || *p > 65535)
+            return Fill(Tr("dx::gateway", "--listen: port „%1“ není 0 až 65535"), {port});
         address.port = static_cast<uint16_t>(*p);
     }
     if (host.empty()) return {};
     in_addr parsed{};
     if (::inet_pton(AF_INET, host.c_str(), &parsed) != 1)
-        return "--listen: „" + host + "“ není adresa IPv4";
+        return Fill(Tr("dx::gateway", "--listen: „%1“ není adresa IPv4"), {host});
     address.host = host;
     return {};
 }
@@ -110,10 +117,14 @@ TcpServer::~TcpServer() {
 std::string TcpServer::Listen() {
     const std::string where = options_.listen.host + ":" + std::to_string(options_.listen.port);
     ctx_ = modbus_new_tcp(options_.listen.host.c_str(), options_.listen.port);
-    if (!ctx_) return "nelze připravit Modbus TCP na " + where + ": " + modbus_strerror(errno);
+    if (!ctx_)
+        return Fill(Tr("dx::gateway", "nelze připravit Modbus TCP na %1: %2"),
+                    {where, modbus_strerror(errno)});
     modbus_set_byte_timeout(ctx_, 0, kByteTimeoutUs);
     listenFd_ = modbus_tcp_listen(ctx_, kBacklog);
-    if (listenFd_ < 0) return "nelze naslouchat na " + where + ": " + modbus_strerror(errno);
+    if (listenFd_ < 0)
+        return Fill(Tr("dx::gateway", "nelze naslouchat na %1: %2"),
+                    {where, modbus_strerror(errno)});
     sockaddr_in bound{};
     socklen_t size = sizeof bound;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &size);
@@ -128,8 +139,11 @@ void TcpServer::Accept() {
     if (fd < 0) return;
     const std::string name = PeerName(peer);
     if (clients_.size() >= options_.maxClients) {
-        log_ << "dx61x serve: klient " << name << " odmítnut: připojeno už " << options_.maxClients
-             << " klientů (--max-clients)" << std::endl;
+        log_ << "dx61x serve: "
+             << Fill(Tr("dx::gateway",
+                        "klient %1 odmítnut: připojeno už %2 klientů (--max-clients)"),
+                     {name, std::to_string(options_.maxClients)})
+             << std::endl;
         ::close(fd);
         return;
     }
@@ -138,14 +152,18 @@ void TcpServer::Accept() {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const int id = nextId_++;
     clients_[id] = Client{fd, name};
-    if (options_.verbose) log_ << "dx61x serve: klient " << name << " připojen" << std::endl;
+    if (options_.verbose)
+        log_ << "dx61x serve: " << Fill(Tr("dx::gateway", "klient %1 připojen"), {name})
+             << std::endl;
 }
 
 void TcpServer::Close(int id, const char* why) {
     const auto it = clients_.find(id);
     if (it == clients_.end()) return;
     if (options_.verbose)
-        log_ << "dx61x serve: klient " << it->second.name << " " << why << std::endl;
+        log_ << "dx61x serve: "
+             << Fill(Tr("dx::gateway", "klient %1 %2"), {it->second.name, Tr("dx::gateway", why)})
+             << std::endl;
     ::close(it->second.fd);
     clients_.erase(it);
     queue_.Drop(id);
@@ -181,7 +199,7 @@ void TcpServer::Serve(const PendingRequest& pending) {
     // A client that has gone while its request waited costs no transaction.
     pollfd p{client.fd, POLLRDHUP, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
-        Close(pending.client, "odpojen");
+        Close(pending.client, kDisconnected);
         return;
     }
     const uint8_t* adu = pending.adu.data();
@@ -265,10 +283,15 @@ void TcpServer::Serve(const PendingRequest& pending) {
 
     int sent = 0;
     if (answer.exception != ex::None) {
-        if (options_.verbose)
+        if (options_.verbose) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%x", unsigned{answer.exception});
             log_ << "dx61x serve: " << origin << " FC " << unsigned{function} << " " << r.address
-                 << "+" << r.count << ": výjimka 0x" << std::hex << unsigned{answer.exception}
-                 << std::dec << " (" << ExceptionName(answer.exception) << ")" << std::endl;
+                 << "+" << r.count << ": "
+                 << Fill(Tr("dx::gateway", "výjimka 0x%1 (%2)"),
+                         {code, ExceptionName(answer.exception)})
+                 << std::endl;
+        }
         sent = modbus_reply_exception(ctx_, adu, answer.exception);
     } else {
         Scratch scratch(r.table, r.address, r.count);
@@ -279,7 +302,7 @@ void TcpServer::Serve(const PendingRequest& pending) {
             sent = modbus_reply(ctx_, adu, length, scratch.map);
         }
     }
-    if (sent < 0) Close(pending.client, "odpojen před odpovědí");
+    if (sent < 0) Close(pending.client, kGoneBeforeAnswer);
 }
 
 void TcpServer::ServeIdentification(Client& client, const PendingRequest& pending) {
@@ -303,7 +326,7 @@ void TcpServer::ServeIdentification(Client& client, const PendingRequest& pendin
     if (refused == ex::None) refused = gateway_.Identification(adu[6], identity);
     if (refused != ex::None) {
         if (modbus_reply_exception(ctx_, adu, refused) < 0)
-            Close(pending.client, "odpojen před odpovědí");
+            Close(pending.client, kGoneBeforeAnswer);
         return;
     }
     const std::string objects[] = {kVendor, identity.model, identity.version};
@@ -334,7 +357,7 @@ void TcpServer::ServeIdentification(Client& client, const PendingRequest& pendin
     frame[5] = static_cast<uint8_t>(following & 0xFF);
     if (::send(client.fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(frame.size()))
-        Close(pending.client, "odpojen před odpovědí");
+        Close(pending.client, kGoneBeforeAnswer);
 }
 
 void TcpServer::Run(int stopFd) {
@@ -359,7 +382,7 @@ void TcpServer::Run(int stopFd) {
         // One request from each client that sent one, in turn: a busy client cannot keep
         // the others waiting for more than one of its own requests.
         for (size_t i = 0; i < ids.size(); ++i)
-            if (fds[i + 2].revents && !Receive(ids[i])) Close(ids[i], "odpojen");
+            if (fds[i + 2].revents && !Receive(ids[i])) Close(ids[i], kDisconnected);
         while (!queue_.Empty()) {
             if (stopAsked()) return;
             Serve(queue_.Pop());

@@ -134,10 +134,6 @@
         <translation>New communication parameters hold after the module&apos;s restart (dx61x restart).</translation>
     </message>
     <message>
-        <source> (kód </source>
-        <translation> (code </translation>
-    </message>
-    <message>
         <source>modul %1 nezná protokol Modbus (až od verze 3.00)</source>
         <translation>module %1 does not know the Modbus protocol (only from version 3.00)</translation>
     </message>
@@ -148,14 +144,6 @@
     <message>
         <source>, přečteno </source>
         <translation>, read </translation>
-    </message>
-    <message>
-        <source> (registr </source>
-        <translation> (register </translation>
-    </message>
-    <message>
-        <source>: zapsáno </source>
-        <translation>: written </translation>
     </message>
     <message>
         <source> běží</source>
@@ -190,36 +178,8 @@
         <translation>Status register cleared.</translation>
     </message>
     <message>
-        <source>nadbytečné argumenty (%1)</source>
-        <translation>superfluous arguments (%1)</translation>
-    </message>
-    <message>
-        <source>chybí příkaz nebo povinný argument (%1)</source>
-        <translation>a command or a required argument is missing (%1)</translation>
-    </message>
-    <message>
-        <source>nesprávný počet hodnot (%1)</source>
-        <translation>wrong number of values (%1)</translation>
-    </message>
-    <message>
-        <source>chybné použití (%1)</source>
-        <translation>wrong usage (%1)</translation>
-    </message>
-    <message>
         <source>config set: chybí nastavení KLÍČ=HODNOTA</source>
         <translation>config set: setting KEY=VALUE missing</translation>
-    </message>
-    <message>
-        <source>config set: %1 není KLÍČ=HODNOTA</source>
-        <translation>config set: %1 is not KEY=VALUE</translation>
-    </message>
-    <message>
-        <source>config set: neznámý klíč %1</source>
-        <translation>config set: unknown key %1</translation>
-    </message>
-    <message>
-        <source>config set: klíč %1 je uveden dvakrát</source>
-        <translation>config set: key %1 is given twice</translation>
     </message>
     <message>
         <source>--watch: interval %1 není počet ms od %2 do %3</source>
@@ -236,14 +196,6 @@
     <message>
         <source>neznámý příkaz %1</source>
         <translation>unknown command %1</translation>
-    </message>
-    <message>
-        <source>
-Nápověda: dx61x --help
-</source>
-        <translation>
-Help: dx61x --help
-</translation>
     </message>
     <message>
         <source>outputs: chybí stav výstupů BITY (například 0101)</source>
@@ -390,32 +342,272 @@ Help: dx61x --help
         <translation>  parity </translation>
     </message>
     <message>
-        <source>  adresa </source>
-        <translation>  address </translation>
-    </message>
-    <message>
-        <source>, uplynulo </source>
-        <translation>, elapsed </translation>
-    </message>
-    <message>
-        <source>, zbývá asi </source>
-        <translation>, about </translation>
-    </message>
-    <message>
         <source>: nalezeno modulů </source>
         <translation>: modules found </translation>
     </message>
     <message>
-        <source>Zastaveno</source>
-        <translation>Stopped</translation>
+        <source>AKCE</source>
+        <translation>ACTION</translation>
     </message>
     <message>
-        <source>Hotovo</source>
-        <translation>Done</translation>
+        <source>SOUBOR</source>
+        <translation>FILE</translation>
     </message>
     <message>
-        <source>. Nalezené moduly: </source>
-        <translation>. Modules found: </translation>
+        <source>HODNOTA</source>
+        <translation>VALUE</translation>
+    </message>
+    <message>
+        <source>BITY</source>
+        <translation>BITS</translation>
+    </message>
+    <message>
+        <source>KLÍČ=HODNOTA</source>
+        <translation>KEY=VALUE</translation>
+    </message>
+    <message>
+        <source>PŘÍKAZ OBJEKT</source>
+        <translation>COMMAND OBJECT</translation>
+    </message>
+    <message>
+        <source>nadbytečné nebo neznámé argumenty</source>
+        <translation>superfluous or unknown arguments</translation>
+    </message>
+    <message>
+        <source>chybí povinný argument</source>
+        <translation>required argument missing</translation>
+    </message>
+    <message>
+        <source>nesprávný počet hodnot</source>
+        <translation>wrong number of values</translation>
+    </message>
+    <message>
+        <source>chybná hodnota</source>
+        <translation>wrong value</translation>
+    </message>
+    <message>
+        <source>neznámá volba</source>
+        <translation>unknown option</translation>
+    </message>
+    <message>
+        <source>volby nejdou dohromady</source>
+        <translation>the options cannot go together</translation>
+    </message>
+    <message>
+        <source>chybné použití</source>
+        <translation>wrong usage</translation>
+    </message>
+    <message>
+        <source>config set: %1 a %2 nastavují totéž</source>
+        <translation>config set: %1 and %2 set the same thing</translation>
+    </message>
+    <message>
+        <source>Nápověda: dx61x --help</source>
+        <translation>Help: dx61x --help</translation>
+    </message>
+    <message>
+        <source>config save -: soubor na standardní výstup nejde spojit s --json (oba by šly na standardní výstup)</source>
+        <translation>config save -: a file to standard output cannot go with --json (both would go to standard output)</translation>
+    </message>
+    <message>
+        <source>hodnota %1 klíče „Rozhraní“ není známé rozhraní</source>
+        <translation>the value %1 of the key „Rozhraní“ is no known interface</translation>
+    </message>
+    <message>
+        <source>chybí klíč „Rozhraní“ v oddílu „Připojení“</source>
+        <translation>the key „Rozhraní“ is missing in the section „Připojení“</translation>
+    </message>
+    <message>
+        <source> (soubor je zřejmě v UTF-8, program ho píše v kódování Windows-1250)</source>
+        <translation> (the file is apparently in UTF-8; the program writes it in the Windows-1250 encoding)</translation>
+    </message>
+    <message>
+        <source>--settings: soubor %1 neexistuje</source>
+        <translation>--settings: file %1 does not exist</translation>
+    </message>
+    <message>
+        <source>--settings: soubor %1 nelze přečíst: %2</source>
+        <translation>--settings: file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>soubor nastavení %1 neexistuje</source>
+        <translation>settings file %1 does not exist</translation>
+    </message>
+    <message>
+        <source>soubor nastavení %1 nelze přečíst: %2</source>
+        <translation>settings file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>--settings: soubor %1 neurčuje připojení: %2</source>
+        <translation>--settings: file %1 names no connection: %2</translation>
+    </message>
+    <message>
+        <source>není zvoleno připojení: zadejte --lan, --com, --device, --usb, --pci, --isa nebo --pciu, nebo --settings SOUBOR (%1)</source>
+        <translation>no connection chosen: give --lan, --com, --device, --usb, --pci, --isa or --pciu, or --settings FILE (%1)</translation>
+    </message>
+    <message>
+        <source>chyba: %1 (kód %2)</source>
+        <translation>error: %1 (code %2)</translation>
+    </message>
+    <message>
+        <source>nic nezapsáno</source>
+        <translation>nothing written</translation>
+    </message>
+    <message>
+        <source>zapsané skupiny: %1</source>
+        <translation>groups written: %1</translation>
+    </message>
+    <message>
+        <source>%1 (registr %2: zapsáno %3, přečteno %4; %5)</source>
+        <translation>%1 (register %2: written %3, read %4; %5)</translation>
+    </message>
+    <message>
+        <source>CNT%1: stav běhu se po zápisu (dvakrát) nepřečetl zpět, jak byl zapsán (běh čítačů %2)</source>
+        <translation>CNT%1: the running state did not read back (twice) after the write as it was written (counters running %2)</translation>
+    </message>
+    <message>
+        <source>přečteno registrů %1</source>
+        <translation>registers read: %1</translation>
+    </message>
+    <message>
+        <source>linka %1</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>vnitřní chyba: %1</source>
+        <translation>internal error: %1</translation>
+    </message>
+    <message>
+        <source>konfiguraci nelze uložit, %1 Soubor nebyl zapsán.</source>
+        <translation>the configuration cannot be saved, %1 The file was not written.</translation>
+    </message>
+    <message>
+        <source>soubor %1 nelze zapsat: %2</source>
+        <translation>file %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>Konfigurace modulu %1 uložena na standardní výstup.</source>
+        <translation>Configuration of module %1 saved to standard output.</translation>
+    </message>
+    <message>
+        <source>%1: v modulu %2, v souboru %3</source>
+        <translation>%1: in the module %2, in the file %3</translation>
+    </message>
+    <message>
+        <source>zapsáno a ověřeno registrů %1 z %2</source>
+        <translation>registers written and verified: %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1 (registr %2)</source>
+        <translation>%1 (register %2)</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze přečíst: %2.</source>
+        <translation>File %1 cannot be read: %2.</translation>
+    </message>
+    <message>
+        <source>Soubor %1 je delší než %2 bajtů, konfigurace to není.</source>
+        <translation>File %1 is longer than %2 bytes; it is no configuration.</translation>
+    </message>
+    <message>
+        <source>rozhraní %1</source>
+        <translation>interface %1</translation>
+    </message>
+    <message>
+        <source>, parita %1</source>
+        <translation>, parity %1</translation>
+    </message>
+    <message>
+        <source>, adresa %1</source>
+        <translation>, address %1</translation>
+    </message>
+    <message>
+        <source>, čas na odpověď %1 ms</source>
+        <translation>, time for an answer %1 ms</translation>
+    </message>
+    <message>
+        <source>(kód %1)</source>
+        <translation>(code %1)</translation>
+    </message>
+    <message>
+        <source>(kód %1; linka %2)</source>
+        <translation>(code %1; line %2)</translation>
+    </message>
+    <message>
+        <source>přerušeno signálem %1</source>
+        <translation>stopped by signal %1</translation>
+    </message>
+    <message>
+        <source>%1: chybí hodnota</source>
+        <translation>%1: value missing</translation>
+    </message>
+    <message>
+        <source>%1: prázdná položka v seznamu %2</source>
+        <translation>%1: empty item in the list %2</translation>
+    </message>
+    <message>
+        <source>--speeds: LAN konvertor má rychlost sběrnice nastavenou v sobě, hledá se jen podle adres</source>
+        <translation>--speeds: the LAN converter has the bus speed set inside it; the scan goes by addresses only</translation>
+    </message>
+    <message>
+        <source>adresa %1, %2</source>
+        <translation>address %1, %2</translation>
+    </message>
+    <message>
+        <source>, uplynulo %1, zbývá asi %2</source>
+        <translation>, elapsed %1, about %2 left</translation>
+    </message>
+    <message>
+        <source>Zastaveno. Nalezené moduly: %1</source>
+        <translation>Stopped. Modules found: %1</translation>
+    </message>
+    <message>
+        <source>Hotovo. Nalezené moduly: %1</source>
+        <translation>Done. Modules found: %1</translation>
+    </message>
+    <message>
+        <source>, neidentifikované adresy: %1</source>
+        <translation>, unidentified addresses: %1</translation>
+    </message>
+    <message>
+        <source>, další rychlosti vynechány (--first-speed)</source>
+        <translation>, further speeds skipped (--first-speed)</translation>
+    </message>
+    <message>
+        <source>--modules: %1 není seznam adres 0 až 255 (například 1,3-5)</source>
+        <translation>--modules: %1 is not a list of addresses 0 to 255 (for example 1,3-5)</translation>
+    </message>
+    <message>
+        <source>--max-clients: %1 není 1 až %2</source>
+        <translation>--max-clients: %1 is not 1 to %2</translation>
+    </message>
+    <message>
+        <source>--read-only a --allow-config se vylučují</source>
+        <translation>--read-only and --allow-config exclude each other</translation>
+    </message>
+    <message>
+        <source>Upozornění: Modbus TCP nemá žádné ověření; kdokoli, kdo dosáhne na %1, může číst i zapisovat výstupy, čítače a konfiguraci modulů. Omezte přístup firewallem.</source>
+        <translation>Warning: Modbus TCP has no authentication; anyone who reaches %1 can read and write the modules&apos; outputs, counters and configuration. Restrict the access by a firewall.</translation>
+    </message>
+    <message>
+        <source>Upozornění: Modbus TCP nemá žádné ověření; kdokoli, kdo dosáhne na %1, může číst i zapisovat výstupy, čítače modulů. Omezte přístup firewallem.</source>
+        <translation>Warning: Modbus TCP has no authentication; anyone who reaches %1 can read and write the modules&apos; outputs and counters. Restrict the access by a firewall.</translation>
+    </message>
+    <message>
+        <source>Modbus TCP na %1</source>
+        <translation>Modbus TCP on %1</translation>
+    </message>
+    <message>
+        <source>ukončeno</source>
+        <translation>ended</translation>
+    </message>
+    <message>
+        <source>signál %1</source>
+        <translation>signal %1</translation>
+    </message>
+    <message>
+        <source>(ovladač nehlásí bajty na lince)</source>
+        <translation>(the driver does not report the bytes on the line)</translation>
     </message>
 </context>
 <context>
@@ -526,30 +718,6 @@ Help: dx61x --help
     <message>
         <source>hodnota %1 %2</source>
         <translation>value %1 %2</translation>
-    </message>
-    <message>
-        <source>není 0 ani 1.</source>
-        <translation>is neither 0 nor 1.</translation>
-    </message>
-    <message>
-        <source>není celé číslo 0 až 255.</source>
-        <translation>is not a whole number 0 to 255.</translation>
-    </message>
-    <message>
-        <source>není počet sekund 1 až 255 ani 0 (vypnuto).</source>
-        <translation>is no number of seconds 1 to 255 nor 0 (off).</translation>
-    </message>
-    <message>
-        <source>není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</source>
-        <translation>is not a module speed (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</translation>
-    </message>
-    <message>
-        <source>není even, odd ani none.</source>
-        <translation>is none of even, odd and none.</translation>
-    </message>
-    <message>
-        <source>není qlink2 ani modbus.</source>
-        <translation>is neither qlink2 nor modbus.</translation>
     </message>
     <message>
         <source>Řádek %1: soubor není v kódování UTF-8.</source>
@@ -716,74 +884,6 @@ The help is in the file
 <context>
     <name>dx::SaveFailure</name>
     <message>
-        <source>přístup odepřen</source>
-        <translation>access denied</translation>
-    </message>
-    <message>
-        <source>disk je plný</source>
-        <translation>the disk is full</translation>
-    </message>
-    <message>
-        <source>disk je určen jen pro čtení</source>
-        <translation>the disk is read-only</translation>
-    </message>
-    <message>
-        <source>soubor je příliš velký</source>
-        <translation>the file is too large</translation>
-    </message>
-    <message>
-        <source>v cestě souboru není obyčejný soubor</source>
-        <translation>the file&apos;s path holds no regular file</translation>
-    </message>
-    <message>
-        <source>v cestě souboru je složka</source>
-        <translation>the file&apos;s path holds a folder</translation>
-    </message>
-    <message>
-        <source>část cesty k souboru není složka</source>
-        <translation>part of the file&apos;s path is not a folder</translation>
-    </message>
-    <message>
-        <source>složka pro soubor neexistuje</source>
-        <translation>the folder for the file does not exist</translation>
-    </message>
-    <message>
-        <source>cesta k souboru je příliš dlouhá</source>
-        <translation>the file&apos;s path is too long</translation>
-    </message>
-    <message>
-        <source>cesta k souboru má příliš mnoho odkazů</source>
-        <translation>the file&apos;s path has too many links</translation>
-    </message>
-    <message>
-        <source>chyba čtení nebo zápisu na disku</source>
-        <translation>disk read or write error</translation>
-    </message>
-    <message>
-        <source>soubor používá jiný program</source>
-        <translation>another program uses the file</translation>
-    </message>
-    <message>
-        <source>program má otevřeno příliš mnoho souborů</source>
-        <translation>the program has too many files open</translation>
-    </message>
-    <message>
-        <source>systém má otevřeno příliš mnoho souborů</source>
-        <translation>the system has too many files open</translation>
-    </message>
-    <message>
-        <source>nedostatek paměti</source>
-        <translation>not enough memory</translation>
-    </message>
-    <message>
-        <source>souborový systém tento zápis nedovoluje</source>
-        <translation>the file system does not allow this write</translation>
-    </message>
-    <message>
-        <source>byla překročena disková kvóta</source>
-        <translation>the disk quota was exceeded</translation>
-    </message>
-    <message>
         <source>Nastavení programu nelze uložit do souboru
 %1
 
@@ -805,24 +905,8 @@ Reason: %2.</translation>
         <translation>Interface: </translation>
     </message>
     <message>
-        <source>všechny</source>
-        <translation>all</translation>
-    </message>
-    <message>
-        <source>Parity</source>
-        <translation>Parity</translation>
-    </message>
-    <message>
         <source>podle rychlosti</source>
         <translation>by the speed</translation>
-    </message>
-    <message>
-        <source>Spustit</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <source>Zastavit</source>
-        <translation>Stop</translation>
     </message>
     <message>
         <source>Adresa</source>
@@ -843,30 +927,6 @@ Reason: %2.</translation>
     <message>
         <source>Verze firmwaru</source>
         <translation>Firmware version</translation>
-    </message>
-    <message>
-        <source>Použít</source>
-        <translation>Use</translation>
-    </message>
-    <message>
-        <source>Zavřít</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>do</source>
-        <translation>to</translation>
-    </message>
-    <message>
-        <source>Adresy od</source>
-        <translation>Addresses from</translation>
-    </message>
-    <message>
-        <source>Rychlosti</source>
-        <translation>Speeds</translation>
-    </message>
-    <message>
-        <source>Čekání na tichou adresu</source>
-        <translation>Wait for a silent address</translation>
     </message>
     <message>
         <source>čeká se %1 ms</source>
@@ -919,6 +979,66 @@ Reason: %2.</translation>
     <message>
         <source>Zastaveno. Nalezené moduly: </source>
         <translation>Stopped. Modules found: </translation>
+    </message>
+    <message>
+        <source>vš&amp;echny</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skončit u prv&amp;ní rychlosti, kde moduly odpovídají</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moduly jedné sběrnice mají společnou rychlost. Nehodí se při hledání jednoho modulu nastaveného jinak než ostatní.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LAN konvertor má rychlost sběrnice nastavenou v sobě: hledá se jen podle adres</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Parity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Spustit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Zastavit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Po&amp;užít</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Za&amp;vřít</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adresy do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adresy &amp;od</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rychlosti</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Čekání na tichou &amp;adresu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, neidentifikované adresy: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>. Další rychlosti vynechány.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1191,6 +1311,10 @@ Restart the module now?</translation>
     <message>
         <source>≠ zapíše se</source>
         <translation>≠ to be written</translation>
+    </message>
+    <message>
+        <source>Nastavení v modulu a v souboru</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1586,6 +1710,18 @@ Restart the module now?</translation>
         <source>Slova odpovědi</source>
         <translation>Reply words</translation>
     </message>
+    <message>
+        <source>Mezera (ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Odesláno na linku</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Přijato z linky</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>dx::TrafficLogWindow</name>
@@ -1622,16 +1758,85 @@ Restart the module now?</translation>
         <translation>   (not recording)</translation>
     </message>
     <message>
-        <source>Záznam nelze uložit do souboru %1.</source>
-        <translation>The log cannot be saved to file %1.</translation>
-    </message>
-    <message>
         <source>Uložit záznam komunikace</source>
         <translation>Save traffic log</translation>
     </message>
     <message>
         <source>Soubory CSV (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>adresa</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jen transakce s modulem na této adrese (0 až 255); prázdné: všechny</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>všechny příkazy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>všechny výsledky</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Na konec</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Na nejnovější transakci a dále za novými (klávesa End)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Záznam nelze uložit do souboru %1.
+
+Důvod: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>dx::gateway</name>
+    <message>
+        <source>odpojen</source>
+        <translation>disconnected</translation>
+    </message>
+    <message>
+        <source>odpojen před odpovědí</source>
+        <translation>disconnected before the answer</translation>
+    </message>
+    <message>
+        <source>--listen: port „%1“ není 0 až 65535</source>
+        <translation>--listen: port „%1“ is not 0 to 65535</translation>
+    </message>
+    <message>
+        <source>--listen: „%1“ není adresa IPv4</source>
+        <translation>--listen: „%1“ is not an IPv4 address</translation>
+    </message>
+    <message>
+        <source>nelze připravit Modbus TCP na %1: %2</source>
+        <translation>cannot prepare Modbus TCP on %1: %2</translation>
+    </message>
+    <message>
+        <source>nelze naslouchat na %1: %2</source>
+        <translation>cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>klient %1 odmítnut: připojeno už %2 klientů (--max-clients)</source>
+        <translation>client %1 refused: %2 clients already connected (--max-clients)</translation>
+    </message>
+    <message>
+        <source>klient %1 připojen</source>
+        <translation>client %1 connected</translation>
+    </message>
+    <message>
+        <source>klient %1 %2</source>
+        <translation>client %1 %2</translation>
+    </message>
+    <message>
+        <source>výjimka 0x%1 (%2)</source>
+        <translation>exception 0x%1 (%2)</translation>
     </message>
 </context>
 <context>
