@@ -62,7 +62,7 @@ if [ "${DX_RUN_NO_BUILD:-}" != 1 ]; then
   # The program, its drivers, the virtual module, the command-line tool, the user guide
   # and the manual pages (build/man/), so that the README's examples work right after.
   cmake --build "$build" --target W_dx610 dxdrivers dx61x-sim dx61x dxguide_pdf \
-    man_w_dx610 man_dx61x man_dx61x-sim || fail "the build failed"
+    dxguide_pdf_en man_w_dx610 man_dx61x man_dx61x_en man_dx61x-sim || fail "the build failed"
 fi
 for f in W_dx610 dx61x-sim dx61x; do
   [ -x "$build/bin/$f" ] || fail "$build/bin/$f is missing: build it first"
@@ -110,13 +110,20 @@ if start_sim "$port"; then :; else
   start_sim 0 || { cat "$log" >&2; fail "the virtual module found no free UDP port"; }
 fi
 
-# The run folder: the program, its driver libraries beside it, the help document the
-# program looks for in its working folder, and its settings file (Windows-1250, as the
-# program reads it). A settings file from an earlier run keeps what the user saved;
-# only the DX-1738 keys that must point at the virtual module are set.
+# The run folder: the program, its driver libraries and its translation beside it, the
+# help documents (Czech and English) the program looks for in its working folder, and its
+# settings file (Windows-1250, as the program reads it). A settings file from an earlier
+# run keeps what the user saved; only the DX-1738 keys that must point at the virtual
+# module are set.
 cp -f "$build/bin/W_dx610" "$run/"
 cp -f "$build"/bin/lib*.so "$run/"
-[ ! -f "$build/docs/W_dx610_Napoveda.pdf" ] || cp -f "$build/docs/W_dx610_Napoveda.pdf" "$run/"
+for guide in W_dx610_Napoveda.pdf W_dx610_Help.pdf; do
+  [ ! -f "$build/docs/$guide" ] || cp -f "$build/docs/$guide" "$run/"
+done
+if compgen -G "$build/bin/translations/*.qm" >/dev/null; then
+  mkdir -p "$run/translations"
+  cp -f "$build"/bin/translations/*.qm "$run/translations/"
+fi
 ini="$run/W_dx610.ini"
 if [ ! -f "$ini" ]; then
   printf '[Připojení]\r\nRozhraní=DX-1738\r\nAdresa=1\r\nRychlost=9600\r\n[DX-1738]\r\nIP adresa=127.0.0.1\r\nUDP port=%s\r\nUDP timeout=2000\r\n' "$served_port" |

@@ -190,4 +190,35 @@ TEST_F(Installed, ProgramConnectsToTheInstalledVirtualModuleThroughItsInstalledD
     EXPECT_NE(dxtest::ReadFile(settings).find("UDP port=" + port.toStdString()), std::string::npos);
 }
 
+// The English edition beside the Czech one: the guide, the translation and the manual
+// page, and the installed program, asked for English, finds its translation under the
+// prefix (nothing of the build is beside it). An invalid UDP port makes the probe's
+// connection fail at once, in the dialog's language.
+TEST_F(Installed, EnglishEditionIsInstalledAndFoundByTheInstalledProgram) {
+    for (const char* f : {"share/w_dx610/W_dx610_Help.pdf", "share/qt6/translations/w_dx610_en.qm",
+                          "share/man/man1/dx61x.1.gz", "share/man/en/man1/dx61x.1.gz"})
+        EXPECT_TRUE(fs::is_regular_file(Prefix() / f)) << f;
+
+    QProcess program;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("LD_LIBRARY_PATH");
+    env.insert("LD_PRELOAD", DX_PROBE_LIBRARY);
+    env.insert("DX_PROBE_UDP_PORT", "70000");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    dxtest::TempDir config;
+    env.insert("XDG_CONFIG_HOME", Q(config.path()));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+    program.setProcessEnvironment(env);
+    dxtest::TempDir home;
+    program.setWorkingDirectory(Q(home.path()));
+    program.start(Q(Prefix() / "bin/w_dx610"), {"--lang", "en"});
+    ASSERT_TRUE(program.waitForFinished(-1));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    auto f = Fields(QString::fromUtf8(program.readAllStandardOutput()));
+    EXPECT_EQ(f["title"].toStdString(), " DX-610, 611, 612, 613, 614  -  module settings")
+        << err.toStdString();
+    EXPECT_EQ(f["status"].toStdString(), "Invalid UDP port") << err.toStdString();
+    EXPECT_FALSE(err.contains("not found")) << err.toStdString();
+}
+
 } // namespace

@@ -63,7 +63,9 @@ TEST(DebianPackage, InstallsAndRemovesCleanly) {
                     .contains("Status: install ok installed"));
     for (const char* f :
          {"usr/lib/w_dx610/W_dx610", "usr/lib/w_dx610/libRDX1738.so", "usr/bin/dx61x-sim",
-          "usr/share/w_dx610/W_dx610_Napoveda.pdf", "usr/share/applications/w_dx610.desktop"})
+          "usr/share/w_dx610/W_dx610_Napoveda.pdf", "usr/share/applications/w_dx610.desktop",
+          "usr/share/w_dx610/W_dx610_Help.pdf", "usr/share/qt6/translations/w_dx610_en.qm",
+          "usr/share/man/man1/dx61x.1.gz", "usr/share/man/en/man1/dx61x.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
     EXPECT_EQ(fs::read_symlink(root / "usr/bin/w_dx610"), fs::path("../lib/w_dx610/W_dx610"));
 

@@ -2,7 +2,8 @@
 // run folder of the test's own): it stops with a clear message and exit code 1 when
 // there is no display (before any build), when the virtual module cannot start and when
 // the UDP port asked for is taken; it moves to a free port when the default one is
-// taken; and a settings file from an earlier run keeps what the user saved.
+// taken; a settings file from an earlier run keeps what the user saved; and the program
+// in the run folder has its translation and both guides beside it.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -163,6 +164,19 @@ TEST_F(RunScript, KeepsTheUsersSettingsAndMovesToAFreePortWhenTheDefaultIsTaken)
         script.Stop();
         if (taken >= 0) ::close(taken);
     }
+}
+
+// The program in the run folder speaks English as the built one does: its translation
+// lies beside it (where the program looks for it), and "Help" finds the English guide
+// there when the build has made it.
+TEST_F(RunScript, PutsTheTranslationAndBothGuidesBesideTheProgram) {
+    Script script({}, OnThisBuild({"LANG=en_US.UTF-8"}));
+    ASSERT_TRUE(script.WaitFor("Virtual module: ")) << script.Output();
+    EXPECT_TRUE(fs::is_regular_file(run / "translations/w_dx610_en.qm"));
+    for (const char* guide : {"W_dx610_Napoveda.pdf", "W_dx610_Help.pdf"})
+        if (fs::exists(fs::path(DX_BINARY_DIR) / "docs" / guide))
+            EXPECT_TRUE(fs::is_regular_file(run / guide)) << guide;
+    script.Stop();
 }
 
 } // namespace
