@@ -102,7 +102,7 @@ std::string Trim(std::string_view s) {
 }
 
 std::string Quoted(std::string_view s) {
-    return Fill(Tr("dx::ConfigFile", "„%1“"), {s});
+    return "„" + std::string(s) + "“";
 }
 
 // The line (from 1) of the first byte that is not UTF-8, 0 when all are.

@@ -13,7 +13,7 @@ constexpr std::array<const char*, 2> kProtocolNames{"QLink-2", "Modbus"};
 constexpr uint8_t kLowNibble = 0x0F;
 
 std::string Quoted(std::string_view text) {
-    return Fill(Tr("dx::ConfigFile", "„%1“"), {text});
+    return "„" + std::string(text) + "“";
 }
 
 std::string Refused(Setting s, std::string_view text, const std::string& why) {

@@ -532,10 +532,6 @@
         <translation>The module&apos;s firmware %1 does not have the Modbus protocol (only firmware 3.00 and later has it); the module will refuse writing the protocol.</translation>
     </message>
     <message>
-        <source>„%1“</source>
-        <translation>“%1”</translation>
-    </message>
-    <message>
         <source>registr %1 (%2) má hodnotu %3, kterou soubor neumí zapsat: klíč %4 %5</source>
         <translation>register %1 (%2) has the value %3, which the file cannot write: key %4 %5</translation>
     </message>
