@@ -435,14 +435,24 @@ TEST_F(EnglishWindows, ScanWithAModuleAndAnUnidentifiedAddress) {
         ExpectEnglish(scan);
         scan.close();
     }
-    form.ComboInterface->setCurrentIndex(ikLanConverter);
-    form.EditParam1->setText("127.0.0.1");
-    form.EditParam2->setText(QString::number(bus.ServeUdp()));
+    // Over the LAN converter, connected: the note, and the connection dialog's word once
+    // the scan has taken the line.
+    Connect(form);
     ScanDialog lan(form);
     lan.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lan));
     EXPECT_TRUE(lan.LabelLanNote->isVisible());
     ExpectEnglish(lan);
+    lan.SpinFrom->setValue(1);
+    lan.SpinTo->setValue(1);
+    QTest::mouseClick(lan.ButtonStart, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lan.Running(); }, 30000));
+    EXPECT_TRUE(lan.LabelStatus->text().startsWith("The open connection was closed. Done."))
+        << lan.LabelStatus->text().toStdString();
+    EXPECT_EQ(form.PanelStatus->text(), "Connection closed – the module search took over the "
+                                        "line; initialize the connection again");
+    ExpectEnglish(lan);
+    ExpectEnglish(form);
 }
 
 // The load window with a file that differs from the module: its columns, the changes
