@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Dekl.h"
+#include "Tr.h"
 #include "dx_driver_abi.h"
 
 namespace dx {
@@ -39,7 +40,7 @@ uint32_t NumberOf(const std::string& text) { // under gMutex
 
 std::string KindName(unsigned kind) {
     const char* name = KindSettingsName(kind);
-    return name ? name : "rozhraní " + std::to_string(kind);
+    return name ? name : Tr("dx::TrafficLog", "rozhraní ") + std::to_string(kind);
 }
 
 std::string BaseText(unsigned kind, const TParamBlock& block, bool& serial) {

@@ -80,7 +80,9 @@ constexpr OutcomeRange kOutcomeRanges[] = {
 };
 
 constexpr const char* kOutcomeNames[kTrafficOutcomeCount] = {
-    "v pořádku", "časový limit", "vadná odpověď", "stav modulu", "jiné",
+    DX_TR_NOOP("dx::TrafficLog", "v pořádku"),     DX_TR_NOOP("dx::TrafficLog", "časový limit"),
+    DX_TR_NOOP("dx::TrafficLog", "vadná odpověď"), DX_TR_NOOP("dx::TrafficLog", "stav modulu"),
+    DX_TR_NOOP("dx::TrafficLog", "jiné"),
 };
 
 } // namespace
@@ -92,17 +94,17 @@ TrafficOutcome OutcomeOf(uint32_t statusWord) {
 }
 
 const char* OutcomeName(TrafficOutcome outcome) {
-    return kOutcomeNames[static_cast<int>(outcome)];
+    return Tr("dx::TrafficLog", kOutcomeNames[static_cast<int>(outcome)]);
 }
 
 const CommandName kCommandNames[7] = {
-    {cmd::ReadObject, "čtení objektu"},
-    {cmd::WriteObject, "zápis objektu"},
-    {cmd::ReadStatusRegister, "čtení status registru"},
-    {cmd::ClearStatusRegister, "nulování status registru"},
-    {cmd::ReadRegister, "čtení registru"},
-    {cmd::WriteRegister, "zápis registru"},
-    {cmd::Identify, "identifikace"},
+    {cmd::ReadObject, DX_TR_NOOP("dx::TrafficLog", "čtení objektu")},
+    {cmd::WriteObject, DX_TR_NOOP("dx::TrafficLog", "zápis objektu")},
+    {cmd::ReadStatusRegister, DX_TR_NOOP("dx::TrafficLog", "čtení status registru")},
+    {cmd::ClearStatusRegister, DX_TR_NOOP("dx::TrafficLog", "nulování status registru")},
+    {cmd::ReadRegister, DX_TR_NOOP("dx::TrafficLog", "čtení registru")},
+    {cmd::WriteRegister, DX_TR_NOOP("dx::TrafficLog", "zápis registru")},
+    {cmd::Identify, DX_TR_NOOP("dx::TrafficLog", "identifikace")},
 };
 
 std::string DescribeRequest(const TTransaction& t) {
@@ -153,7 +155,8 @@ std::string HexBytes(const uint8_t* bytes, size_t count) {
 // The bytes kept, and how many there were when not all were kept.
 std::string KeptBytes(const uint8_t* bytes, size_t kept, uint32_t total) {
     std::string text = HexBytes(bytes, kept);
-    if (total > kept) text += " … (celkem " + std::to_string(total) + " B)";
+    if (total > kept)
+        text += Fill(Tr("dx::TrafficLog", " … (celkem %1 B)"), {std::to_string(total)});
     return text;
 }
 
@@ -161,7 +164,7 @@ std::string KeptBytes(const uint8_t* bytes, size_t kept, uint32_t total) {
 
 std::string SentText(const WireBytes& w) {
     if (!w.traced) return {};
-    if (w.sentTotal == 0) return "(nic)";
+    if (w.sentTotal == 0) return Tr("dx::TrafficLog", "(nic)");
     return KeptBytes(w.sent.data(), w.sentKept(), w.sentTotal);
 }
 
@@ -169,8 +172,9 @@ std::string ReceivedText(const WireBytes& w) {
     if (!w.traced) return {};
     std::string text;
     if (w.earlyTotal > 0)
-        text = "[předtím: " + KeptBytes(w.early.data(), w.earlyKept(), w.earlyTotal) + "] ";
-    if (w.receivedTotal == 0) return text + "(nic)";
+        text = Fill(Tr("dx::TrafficLog", "[předtím: %1] "),
+                    {KeptBytes(w.early.data(), w.earlyKept(), w.earlyTotal)});
+    if (w.receivedTotal == 0) return text + Tr("dx::TrafficLog", "(nic)");
     return text + KeptBytes(w.received.data(), w.receivedKept(), w.receivedTotal);
 }
 

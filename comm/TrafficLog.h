@@ -28,10 +28,11 @@ inline constexpr int kTrafficOutcomeCount = 5;
 TrafficOutcome OutcomeOf(uint32_t statusWord);
 
 // The words of an outcome, as the statistics and the filter use them: "v pořádku",
-// "časový limit", "vadná odpověď", "stav modulu", "jiné".
+// "časový limit", "vadná odpověď", "stav modulu", "jiné" (in the program's language).
 const char* OutcomeName(TrafficOutcome outcome);
 
-// The commands a request can carry, with their names, for a filter by command.
+// The commands a request can carry, with their names (the Czech source: Tr with the
+// context "dx::TrafficLog" gives them in the program's language), for a filter by command.
 struct CommandName {
     uint8_t command;
     const char* name;

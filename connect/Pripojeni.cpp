@@ -84,7 +84,7 @@ void TFormPripojeni::FormCreate() {
     ComboSpeed->setCurrentIndex(kDefaultSpeedPosition);
 
     PanelStatus = Named(new QLabel(this), "PanelStatus");
-    PanelStatus->setAccessibleName("Status připojení");
+    PanelStatus->setAccessibleName(tr("Status připojení"));
     PanelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PanelStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A driver's text after "Chyba inicializace připojení - " is long: it wraps onto

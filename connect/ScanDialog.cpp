@@ -28,10 +28,11 @@ namespace {
 
 // The connection dialog's status once the scan has closed the program's connection, and
 // once it has opened it again because the scan could not have its line.
-constexpr const char* kConnectionClosedText =
-    "Připojení uzavřeno – linku převzalo vyhledání modulů; připojení znovu inicializujte";
-constexpr const char* kConnectionKeptText =
-    "Připojení zůstává otevřené – vyhledání modulů nemohlo otevřít linku";
+constexpr const char* kConnectionClosedText = QT_TRANSLATE_NOOP(
+    "dx::ScanDialog",
+    "Připojení uzavřeno – linku převzalo vyhledání modulů; připojení znovu inicializujte");
+constexpr const char* kConnectionKeptText = QT_TRANSLATE_NOOP(
+    "dx::ScanDialog", "Připojení zůstává otevřené – vyhledání modulů nemohlo otevřít linku");
 
 template <typename W> W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
@@ -147,10 +148,11 @@ void ScanDialog::FormCreate() {
         Named(new QCheckBox(tr("Skončit u prv&ní rychlosti, kde moduly odpovídají"), this),
               "CheckFirstSpeed");
     CheckFirstSpeed->setToolTip(tr("Moduly jedné sběrnice mají společnou rychlost. Nehodí se při "
-                                "hledání jednoho modulu nastaveného jinak než ostatní."));
+                                   "hledání jednoho modulu nastaveného jinak než ostatní."));
     LabelLanNote = Named(
-        new QLabel(tr("LAN konvertor má rychlost sběrnice nastavenou v sobě: hledá se jen podle adres"),
-                   this),
+        new QLabel(
+            tr("LAN konvertor má rychlost sběrnice nastavenou v sobě: hledá se jen podle adres"),
+            this),
         "LabelLanNote");
     LabelLanNote->setWordWrap(true);
 
@@ -190,7 +192,7 @@ void ScanDialog::FormCreate() {
     TableFound->verticalHeader()->hide();
     TableFound->horizontalHeader()->setStretchLastSection(true);
     TableFound->setMinimumHeight(160);
-    TableFound->setAccessibleName("Nalezené moduly");
+    TableFound->setAccessibleName(tr("Nalezené moduly"));
 
     TableFound->installEventFilter(this);
 
@@ -212,7 +214,7 @@ void ScanDialog::FormCreate() {
     int row = 0;
     form->addWidget(LabelLine, row++, 0, 1, 2);
     auto* range = new QHBoxLayout;
-    auto* labelTo = Named(new QLabel("&do", this), "LabelTo");
+    auto* labelTo = Named(new QLabel(tr("&do"), this), "LabelTo");
     labelTo->setBuddy(SpinTo);
     range->addWidget(SpinFrom);
     SpinTo->setAccessibleName(tr("Adresy do"));
@@ -368,7 +370,7 @@ void ScanDialog::ButtonStartClick() {
         closedConnection_ = true;
         note_ = tr("Otevřené připojení bylo uzavřeno. ");
         // The connection dialog says so at once, as after a failed initialisation.
-        connection_.SetStatusText(kConnectionClosedText);
+        connection_.SetStatusText(tr(kConnectionClosedText));
     }
 
     rows_.clear();
@@ -435,8 +437,8 @@ void ScanDialog::OnUnidentified(const ops::ScanUnidentified& u) {
     TableFound->insertRow(row);
     const QString cells[] = {
         QString::number(u.address), SpeedText(u.speedPosition),
-        u.parityPosition >= 0 ? QString(kParityNames[u.parityPosition]) : QString("-"),
-        QString("odpovídá, ale nelze ji identifikovat – ") + ops::TroubleText(u.trouble)};
+        u.parityPosition >= 0 ? Translated(kParityNames[u.parityPosition]) : QString("-"),
+        tr("odpovídá, ale nelze ji identifikovat – %1").arg(Q(ops::TroubleText(u.trouble)))};
     for (int c = 0; c < 4; ++c) {
         auto* item = new QTableWidgetItem(cells[c]);
         item->setFlags(Qt::ItemIsEnabled);
@@ -470,14 +472,15 @@ void ScanDialog::OnFinished(const ops::ScanResult& result) {
         ReopenConnection()) {
         closedConnection_ = false;
         note_.clear();
-        connection_.SetStatusText(kConnectionKeptText);
+        connection_.SetStatusText(tr(kConnectionKeptText));
     }
     switch (result.end) {
     case ops::ScanEnd::Finished:
         ProgressScan->setValue(ProgressScan->maximum());
         LabelCurrent->clear();
-        LabelStatus->setText(note_ + tr("Hotovo. Nalezené moduly: ") + found +
-                             (result.stoppedAtFirstSpeed ? tr(". Další rychlosti vynechány.") : QString()));
+        LabelStatus->setText(
+            note_ + tr("Hotovo. Nalezené moduly: ") + found +
+            (result.stoppedAtFirstSpeed ? tr(". Další rychlosti vynechány.") : QString()));
         break;
     case ops::ScanEnd::Stopped:
         LabelStatus->setText(note_ + tr("Zastaveno. Nalezené moduly: ") + found);

@@ -91,7 +91,7 @@ TFormOkamCNT::TFormOkamCNT(QWidget* owner) : QDialog(owner) {
         values_[n]->setMinimumWidth(100);
         presets_[n] = new QLineEdit(this);
         presets_[n]->setObjectName(QStringLiteral("EditPreset%1").arg(n));
-        presets_[n]->setAccessibleName(QStringLiteral("Přednastavení CNT%1").arg(n));
+        presets_[n]->setAccessibleName(tr("Přednastavení CNT%1").arg(n));
         startStop_[n] = MakeButton(this, kStartStopNames[n], kStart);
         auto* clear = MakeButton(this, kClearNames[n], tr("Vynulovat"));
         auto* preset = MakeButton(this, kPresetNames[n], tr("Nastavit"));

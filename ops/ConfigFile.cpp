@@ -259,18 +259,19 @@ const char* WhyNot(Shape shape) {
     switch (shape) {
     case Shape::Address:
     case Shape::Byte:
-        return "není celé číslo 0 až 255.";
+        return Tr("dx::ConfigFile", "není celé číslo 0 až 255.");
     case Shape::Validity:
-        return "není počet sekund 1 až 255 ani 0 (vypnuto).";
+        return Tr("dx::ConfigFile", "není počet sekund 1 až 255 ani 0 (vypnuto).");
     case Shape::Speed:
-        return "není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, "
-               "115200).";
+        return Tr("dx::ConfigFile",
+                  "není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, "
+                  "115200).");
     case Shape::Parity:
-        return "není even, odd ani none.";
+        return Tr("dx::ConfigFile", "není even, odd ani none.");
     case Shape::Protocol:
-        return "není qlink2 ani modbus.";
+        return Tr("dx::ConfigFile", "není qlink2 ani modbus.");
     case Shape::Bits:
-        return "není 0 ani 1.";
+        return Tr("dx::ConfigFile", "není 0 ani 1.");
     }
     return "";
 }
@@ -578,17 +579,22 @@ std::string UnsavableReason(const ConfigFile& f) {
     for (const RegisterPlace& p : kPlaces) {
         const uint8_t v = RegisterValue(f.config, p.reg);
         if (!TextOf(p.shape, v))
-            return "registr " + std::to_string(p.reg) + " (" + p.label + ") má hodnotu " +
-                   std::to_string(v) + ", kterou soubor neumí zapsat: klíč " +
-                   KeyOf(p.section, p.key) + " " + WhyNot(p.shape);
+            return Fill(Tr("dx::ConfigFile",
+                           "registr %1 (%2) má hodnotu %3, kterou soubor neumí zapsat: klíč %4 %5"),
+                        {std::to_string(p.reg), Tr("dx::ConfigFile", p.label), std::to_string(v),
+                         KeyOf(p.section, p.key), WhyNot(p.shape)});
     }
     if (!IsModel(f.model))
-        return "model " + Quoted(f.model) + " není DX-610 až DX-614, soubor by nešel nahrát.";
+        return Fill(Tr("dx::ConfigFile", "model %1 není DX-610 až DX-614, soubor by nešel nahrát."),
+                    {Quoted(f.model)});
     if (!IsFirmware(f.firmware))
-        return "verze firmwaru " + Quoted(f.firmware) + " není ve tvaru 3.00.";
-    if (FirstBadUtf8Line(f.note) != 0) return "poznámka není v kódování UTF-8.";
+        return Fill(Tr("dx::ConfigFile", "verze firmwaru %1 není ve tvaru 3.00."),
+                    {Quoted(f.firmware)});
+    if (FirstBadUtf8Line(f.note) != 0)
+        return Tr("dx::ConfigFile", "poznámka není v kódování UTF-8.");
     const ConfigFileParse again = ParseConfigFile(FormatConfigFile(f));
-    if (!again.file) return "soubor by nešel nahrát: " + again.error.message;
+    if (!again.file)
+        return Fill(Tr("dx::ConfigFile", "soubor by nešel nahrát: %1"), {again.error.message});
     return {};
 }
 
@@ -615,7 +621,9 @@ std::string ApplyFileValue(TModuleConfig& config, const FileKey& key, std::strin
     const RegisterPlace& p = kPlaces[key.place];
     const Shape shape = key.bit >= 0 ? Shape::Bits : p.shape;
     const auto v = ValueOf(shape, value);
-    if (!v) return key.name + ": hodnota " + Quoted(value) + " " + WhyNot(shape);
+    if (!v)
+        return Fill(Tr("dx::ConfigFile", "%1: hodnota %2 %3"),
+                    {key.name, Quoted(value), WhyNot(shape)});
     if (key.bit < 0) {
         StoreRegister(config, key.reg, *v);
     } else {
@@ -639,14 +647,17 @@ std::vector<KeyDifference> CompareKeys(const TModuleConfig& module, const TModul
         if (m == f) continue;
         for (const FileKey* k : KeysOfRegister(p.reg)) {
             const std::string mt = FileValueText(module, *k), ft = FileValueText(file, *k);
-            if (mt != ft) out.push_back({k, p.reg, p.label, mt, ft, m, f});
+            if (mt != ft) out.push_back({k, p.reg, Tr("dx::ConfigFile", p.label), mt, ft, m, f});
         }
         // Bits 4 to 7 of a bit register have no key: the file writes them as 0.
         if (p.shape == Shape::Bits && (m & 0xF0) != (f & 0xF0)) {
             char mt[8], ft[8];
             std::snprintf(mt, sizeof mt, "0x%02X", m & 0xF0);
             std::snprintf(ft, sizeof ft, "0x%02X", f & 0xF0);
-            out.push_back({nullptr, p.reg, std::string(p.label) + ", bity 4–7", mt, ft, m, f});
+            out.push_back(
+                {nullptr, p.reg,
+                 Fill(Tr("dx::ConfigFile", "%1, bity 4–7"), {Tr("dx::ConfigFile", p.label)}), mt,
+                 ft, m, f});
         }
     }
     return out;

@@ -72,7 +72,7 @@ struct FileKey {
     uint8_t reg = 0;
     int bit = -1; // the bit of the register the key holds, -1 for the whole register
     ConfigGroup group = ConfigGroup::Communication;
-    std::string label; // Czech, as the comparison table shows the register
+    std::string label; // Czech source: the register as the comparison table shows it
     size_t place = 0;  // internal: the register's place in the file
 };
 
@@ -93,7 +93,7 @@ std::string FileValueText(const TModuleConfig& config, const FileKey& key);
 struct KeyDifference {
     const FileKey* key = nullptr; // nullptr: bits 4 to 7 of a bit register, no key
     uint8_t reg = 0;
-    std::string label;
+    std::string label; // in the program's language
     std::string moduleText, fileText; // as the file writes them
     uint8_t module = 0, file = 0;     // the register's whole values
 };
@@ -106,7 +106,7 @@ struct SettingRow {
     ConfigGroup group;
     uint8_t reg = 0;
     std::string key;   // the file's key, "communication.address"
-    std::string label; // Czech, as the comparison table shows it
+    std::string label; // in the program's language, as the comparison table shows it
     uint8_t module = 0;
     uint8_t file = 0;
     std::string moduleText;

@@ -264,7 +264,8 @@ uint8_t Assignment::mask() const {
 
 std::string ParseAssignment(std::string_view pair, Assignment& out) {
     const size_t eq = pair.find('=');
-    if (eq == std::string_view::npos) return Quoted(pair) + " není KLÍČ=HODNOTA";
+    if (eq == std::string_view::npos)
+        return Fill(Tr("dx::ops", "%1 není KLÍČ=HODNOTA"), {Quoted(pair)});
     const std::string_view name = pair.substr(0, eq);
     out = Assignment{};
     out.value = std::string(pair.substr(eq + 1));
@@ -279,7 +280,7 @@ std::string ParseAssignment(std::string_view pair, Assignment& out) {
         out.name = std::string(name);
         return ApplySetting(scratch, *s, out.value);
     }
-    return "neznámý klíč " + Quoted(name);
+    return Fill(Tr("dx::ops", "neznámý klíč %1"), {Quoted(name)});
 }
 
 void ApplyAssignment(TModuleConfig& config, const Assignment& a) {

@@ -11,6 +11,7 @@
 #include "Operations.h"
 #include "Rxxx738.h"
 #include "ScanTiming.h"
+#include "Tr.h"
 
 namespace dx::ops {
 namespace {
@@ -328,11 +329,13 @@ class Scanner {
 constexpr std::array<const char*, 5> kTroubleKeys{"garbled", "late", "refused", "incomplete",
                                                   "unsteady"};
 constexpr std::array<const char*, 5> kTroubleTexts{
-    "odpovědi se navzájem ruší nebo jsou poškozené – dva moduly na jedné adrese?",
-    "odpovědi chodí pozdě – zkuste delší čekání",
-    "odmítá identifikaci – jiné zařízení než modul DX-61x?",
-    "odpovědi nemají tvar identifikace – jiné zařízení než modul DX-61x?",
-    "odpovídá jen občas – zkontrolujte vedení a jeho zakončení",
+    DX_TR_NOOP("dx::ops::Scan",
+               "odpovědi se navzájem ruší nebo jsou poškozené – dva moduly na jedné adrese?"),
+    DX_TR_NOOP("dx::ops::Scan", "odpovědi chodí pozdě – zkuste delší čekání"),
+    DX_TR_NOOP("dx::ops::Scan", "odmítá identifikaci – jiné zařízení než modul DX-61x?"),
+    DX_TR_NOOP("dx::ops::Scan",
+               "odpovědi nemají tvar identifikace – jiné zařízení než modul DX-61x?"),
+    DX_TR_NOOP("dx::ops::Scan", "odpovídá jen občas – zkontrolujte vedení a jeho zakončení"),
 };
 
 // The order of the common speeds, by table position: 9600, 19200, 115200, 38400, 57600,
@@ -348,12 +351,12 @@ const char* TroubleKey(ScanTrouble trouble) {
 }
 
 const char* TroubleText(ScanTrouble trouble) {
-    return kTroubleTexts[static_cast<size_t>(trouble)];
+    return Tr("dx::ops::Scan", kTroubleTexts[static_cast<size_t>(trouble)]);
 }
 
 std::string UnidentifiedText(const ScanUnidentified& row) {
-    return "adresa " + std::to_string(row.address) + ": odpovídá, ale nelze ji identifikovat – " +
-           TroubleText(row.trouble);
+    return Fill(Tr("dx::ops::Scan", "adresa %1: odpovídá, ale nelze ji identifikovat – %2"),
+                {std::to_string(row.address), TroubleText(row.trouble)});
 }
 
 std::vector<int> LikelySpeedOrder(const std::vector<int>& chosen, int configured) {

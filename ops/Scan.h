@@ -51,7 +51,7 @@ enum class ScanTrouble {
 
 // "garbled", "late", "refused", "incomplete", "unsteady".
 const char* TroubleKey(ScanTrouble trouble);
-// "odpovědi chodí pozdě – zkuste delší čekání", …
+// "odpovědi chodí pozdě – zkuste delší čekání", … (in the program's language)
 const char* TroubleText(ScanTrouble trouble);
 
 // An address where something answered that could not be identified.

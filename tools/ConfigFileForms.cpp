@@ -80,7 +80,7 @@ QString ChooseConfigFile(QWidget* owner, bool forSaving) {
                          : QCoreApplication::translate("dx::ConfigFileForms",
                                                        "Nahrát konfiguraci ze souboru"));
     dialog.setObjectName("FileDialog");
-    dialog.setNameFilter(kConfigFileFilter);
+    dialog.setNameFilter(QCoreApplication::translate("dx::ConfigFileForms", kConfigFileFilter));
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (forSaving) dialog.setDefaultSuffix(kConfigFileSuffix);
@@ -221,7 +221,7 @@ TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) 
     layout->addWidget(progress_);
     report_text_ = new QPlainTextEdit(this);
     report_text_->setObjectName("TextReport");
-    report_text_->setAccessibleName("Výsledek zápisu");
+    report_text_->setAccessibleName(tr("Výsledek zápisu"));
     report_text_->setReadOnly(true);
     report_text_->setMaximumHeight(90);
     layout->addWidget(report_text_);
@@ -476,7 +476,8 @@ void TFormNahrajKonfiguraci::FitColumns() {
     // "Změna" leave; a longer value is elided rather than pushing "Změna" out of sight.
     QHeaderView* header = table_->horizontalHeader();
     const int room = table_->viewport()->width() - header->sectionSize(3) -
-                     table_->fontMetrics().horizontalAdvance(QStringLiteral("Počáteční stav DOUT"));
+                     table_->fontMetrics().horizontalAdvance(
+                         QCoreApplication::translate("dx::ConfigFile", "Počáteční stav DOUT"));
     const int each = std::max(60, room / 2);
     for (const int col : {1, 2})
         if (header->sectionSize(col) > each) header->resizeSection(col, each);

@@ -24,7 +24,7 @@ class QTableWidget;
 namespace dx {
 
 inline constexpr const char* kConfigFileFilter =
-    "Konfigurace modulu (*.dxcfg);;Všechny soubory (*)";
+    QT_TRANSLATE_NOOP("dx::ConfigFileForms", "Konfigurace modulu (*.dxcfg);;Všechny soubory (*)");
 inline constexpr const char* kConfigFileSuffix = "dxcfg";
 
 // The file dialog of these windows (Qt's own, so that it looks the same everywhere);

@@ -299,9 +299,9 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     for (int c = 0; c < ColCount; ++c)
         table_->setColumnWidth(
-            c, std::max(kMaxColumnWidths[c] / 2,
-                        fontMetrics().horizontalAdvance(QString::fromUtf8(Tr("dx::TrafficLog", kColumnTitles[c]))) +
-                            4 * kCellMargin));
+            c, std::max(kMaxColumnWidths[c] / 2, fontMetrics().horizontalAdvance(QString::fromUtf8(
+                                                     Tr("dx::TrafficLog", kColumnTitles[c]))) +
+                                                     4 * kCellMargin));
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->installEventFilter(this);
     delegate_ = new TrafficCellDelegate(*model_, table_);
@@ -324,7 +324,7 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     command_->setObjectName("ComboFilterCommand");
     command_->addItem(tr("všechny příkazy"));
     for (const CommandName& c : kCommandNames)
-        command_->addItem(QString::fromUtf8(c.name), c.command);
+        command_->addItem(QString::fromUtf8(Tr("dx::TrafficLog", c.name)), c.command);
     outcome_ = new QComboBox(this);
     outcome_->setObjectName("ComboFilterOutcome");
     outcome_->addItem(tr("všechny výsledky"));
@@ -354,12 +354,12 @@ TrafficLogWindow::TrafficLogWindow(size_t capacity, QWidget* parent)
     buttons->addWidget(save);
     // The filter on a row of its own, so that the window can stay narrow.
     auto* filters = new QHBoxLayout;
-    auto* filterLabel = new QLabel("Jen:", this);
+    auto* filterLabel = new QLabel(tr("Jen:"), this);
     // One caption for three fields: each field tells a screen reader what it filters.
     filterLabel->setBuddy(address_);
-    address_->setAccessibleName("Jen adresa");
-    command_->setAccessibleName("Jen příkaz");
-    outcome_->setAccessibleName("Jen výsledek");
+    address_->setAccessibleName(tr("Jen adresa"));
+    command_->setAccessibleName(tr("Jen příkaz"));
+    outcome_->setAccessibleName(tr("Jen výsledek"));
     filters->addWidget(filterLabel);
     filters->addWidget(address_);
     filters->addWidget(command_);
@@ -461,7 +461,8 @@ void TrafficLogWindow::SizeColumnsOnce() {
     const QFontMetrics metrics(font());
     const int rows = std::min(model_->rowCount(), kRowsForWidths);
     for (int c = 0; c + 1 < ColCount; ++c) {
-        int width = metrics.horizontalAdvance(QString::fromUtf8(Tr("dx::TrafficLog", kColumnTitles[c])));
+        int width =
+            metrics.horizontalAdvance(QString::fromUtf8(Tr("dx::TrafficLog", kColumnTitles[c])));
         for (int r = 0; r < rows; ++r)
             width =
                 std::max(width, metrics.horizontalAdvance(
@@ -583,8 +584,8 @@ bool TrafficLogWindow::SaveCsv(const QString& path, QString& message) {
     else
         ec = ReplaceFile(LocalPath(path), csv.str());
     if (ec) {
-        message = tr("Záznam nelze uložit do souboru %1.\n\nDůvod: %2.")
-                      .arg(path, Q(SystemErrorTr(ec)));
+        message =
+            tr("Záznam nelze uložit do souboru %1.\n\nDůvod: %2.").arg(path, Q(SystemErrorTr(ec)));
         return false;
     }
     return true;
@@ -596,7 +597,7 @@ void TrafficLogWindow::SaveClick() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("csv");
     dialog.setWindowModality(Qt::WindowModal);
-    const QString file = RunFileDialog(dialog, "zaznam-komunikace.csv");
+    const QString file = RunFileDialog(dialog, tr("zaznam-komunikace.csv"));
     if (file.isEmpty()) return;
     QString message;
     if (!SaveCsv(file, message)) QMessageBox::warning(this, tr(kTitle), message);

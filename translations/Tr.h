@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "TextFill.h"
+
 namespace dx {
 
 struct TrEntry {
@@ -28,9 +30,7 @@ const char* Tr(const char* context, const char* czech);
 #define DX_TR_NOOP(context, text) text
 #endif
 
-// The pattern with %1 to %9 replaced by the values, in order of their numbers: lets a
-// translation put the dynamic parts where its language wants them.
-std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+// Fill(pattern, {values}): state/TextFill.h.
 
 // The table built from the .ts file, sorted by context and source (bytewise).
 struct TrTable {

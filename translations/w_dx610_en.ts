@@ -178,24 +178,12 @@
         <translation>Status register cleared.</translation>
     </message>
     <message>
-        <source>config set: chybí nastavení KLÍČ=HODNOTA</source>
-        <translation>config set: setting KEY=VALUE missing</translation>
-    </message>
-    <message>
         <source>--watch: interval %1 není počet ms od %2 do %3</source>
         <translation>--watch: interval %1 is not a number of ms from %2 to %3</translation>
     </message>
     <message>
         <source>raw: %1 %2 není číslo 0 až 255</source>
         <translation>raw: %1 %2 is not a number 0 to 255</translation>
-    </message>
-    <message>
-        <source>chybí příkaz</source>
-        <translation>command missing</translation>
-    </message>
-    <message>
-        <source>neznámý příkaz %1</source>
-        <translation>unknown command %1</translation>
     </message>
     <message>
         <source>outputs: chybí stav výstupů BITY (například 0101)</source>
@@ -266,10 +254,6 @@
         <translation>--device: device %1 has no COM number; link it by a link COM&lt;n&gt; in the folder %2</translation>
     </message>
     <message>
-        <source>--isa: bázová adresa %1 není 000h až FFFh</source>
-        <translation>--isa: base address %1 is not 000h to FFFh</translation>
-    </message>
-    <message>
         <source>--pciu: řadič %1 není EUART1 až EUART4 (1 až 4)</source>
         <translation>--pciu: controller %1 is not EUART1 to EUART4 (1 to 4)</translation>
     </message>
@@ -286,36 +270,8 @@
         <translation>--timeout: %1 is not 1 to 65535 ms</translation>
     </message>
     <message>
-        <source>Konfigurace modulu %1 uložena do souboru %2.</source>
-        <translation>Configuration of module %1 saved to file %2.</translation>
-    </message>
-    <message>
         <source>Upozornění: </source>
         <translation>Warning: </translation>
-    </message>
-    <message>
-        <source>Modul má konfiguraci ze souboru.</source>
-        <translation>The module has the file&apos;s configuration.</translation>
-    </message>
-    <message>
-        <source>Rozdílná nastavení: %1.</source>
-        <translation>Differing settings: %1.</translation>
-    </message>
-    <message>
-        <source>Nic nebylo zapsáno.</source>
-        <translation>Nothing was written.</translation>
-    </message>
-    <message>
-        <source>Modul už má nastavení ze souboru, není co zapsat.</source>
-        <translation>The module already has the file&apos;s settings, nothing to write.</translation>
-    </message>
-    <message>
-        <source>Nic nebylo zapsáno (--dry-run).</source>
-        <translation>Nothing was written (--dry-run).</translation>
-    </message>
-    <message>
-        <source>%1: adresa %2 není 0 až 255</source>
-        <translation>%1: address %2 is not 0 to 255</translation>
     </message>
     <message>
         <source>--from %1 je větší než --to %2</source>
@@ -324,10 +280,6 @@
     <message>
         <source>--parities: parita se zkouší jen s Modbus RTU (--modbus)</source>
         <translation>--parities: parity is tried with Modbus RTU only (--modbus)</translation>
-    </message>
-    <message>
-        <source>--wait: %1 není 1 až 65535 ms</source>
-        <translation>--wait: %1 is not 1 to 65535 ms</translation>
     </message>
     <message>
         <source>, parita </source>
@@ -398,12 +350,24 @@
         <translation>wrong usage</translation>
     </message>
     <message>
+        <source>config set: chybí nastavení KLÍČ=HODNOTA</source>
+        <translation>config set: setting KEY=VALUE missing</translation>
+    </message>
+    <message>
         <source>config set: %1 a %2 nastavují totéž</source>
         <translation>config set: %1 and %2 set the same thing</translation>
     </message>
     <message>
         <source>Nápověda: dx61x --help</source>
         <translation>Help: dx61x --help</translation>
+    </message>
+    <message>
+        <source>chybí příkaz</source>
+        <translation>command missing</translation>
+    </message>
+    <message>
+        <source>neznámý příkaz %1</source>
+        <translation>unknown command %1</translation>
     </message>
     <message>
         <source>config save -: soubor na standardní výstup nejde spojit s --json (oba by šly na standardní výstup)</source>
@@ -444,6 +408,10 @@
     <message>
         <source>není zvoleno připojení: zadejte --lan, --com, --device, --usb, --pci, --isa nebo --pciu, nebo --settings SOUBOR (%1)</source>
         <translation>no connection chosen: give --lan, --com, --device, --usb, --pci, --isa or --pciu, or --settings FILE (%1)</translation>
+    </message>
+    <message>
+        <source>--isa: bázová adresa %1 není 000h až FFFh</source>
+        <translation>--isa: base address %1 is not 000h to FFFh</translation>
     </message>
     <message>
         <source>chyba: %1 (kód %2)</source>
@@ -490,8 +458,32 @@
         <translation>Configuration of module %1 saved to standard output.</translation>
     </message>
     <message>
+        <source>Konfigurace modulu %1 uložena do souboru %2.</source>
+        <translation>Configuration of module %1 saved to file %2.</translation>
+    </message>
+    <message>
         <source>%1: v modulu %2, v souboru %3</source>
         <translation>%1: in the module %2, in the file %3</translation>
+    </message>
+    <message>
+        <source>Modul má konfiguraci ze souboru.</source>
+        <translation>The module has the file&apos;s configuration.</translation>
+    </message>
+    <message>
+        <source>Rozdílná nastavení: %1.</source>
+        <translation>Differing settings: %1.</translation>
+    </message>
+    <message>
+        <source>Nic nebylo zapsáno.</source>
+        <translation>Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Modul už má nastavení ze souboru, není co zapsat.</source>
+        <translation>The module already has the file&apos;s settings, nothing to write.</translation>
+    </message>
+    <message>
+        <source>Nic nebylo zapsáno (--dry-run).</source>
+        <translation>Nothing was written (--dry-run).</translation>
     </message>
     <message>
         <source>zapsáno a ověřeno registrů %1 z %2</source>
@@ -546,8 +538,16 @@
         <translation>%1: empty item in the list %2</translation>
     </message>
     <message>
+        <source>%1: adresa %2 není 0 až 255</source>
+        <translation>%1: address %2 is not 0 to 255</translation>
+    </message>
+    <message>
         <source>--speeds: LAN konvertor má rychlost sběrnice nastavenou v sobě, hledá se jen podle adres</source>
         <translation>--speeds: the LAN converter has the bus speed set inside it; the scan goes by addresses only</translation>
+    </message>
+    <message>
+        <source>--wait: %1 není 1 až 65535 ms</source>
+        <translation>--wait: %1 is not 1 to 65535 ms</translation>
     </message>
     <message>
         <source>adresa %1, %2</source>
@@ -720,6 +720,30 @@
         <translation>value %1 %2</translation>
     </message>
     <message>
+        <source>není 0 ani 1.</source>
+        <translation>is neither 0 nor 1.</translation>
+    </message>
+    <message>
+        <source>není celé číslo 0 až 255.</source>
+        <translation>is not a whole number 0 to 255.</translation>
+    </message>
+    <message>
+        <source>není počet sekund 1 až 255 ani 0 (vypnuto).</source>
+        <translation>is no number of seconds 1 to 255 nor 0 (off).</translation>
+    </message>
+    <message>
+        <source>není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</source>
+        <translation>is not a module speed (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</translation>
+    </message>
+    <message>
+        <source>není even, odd ani none.</source>
+        <translation>is none of even, odd and none.</translation>
+    </message>
+    <message>
+        <source>není qlink2 ani modbus.</source>
+        <translation>is neither qlink2 nor modbus.</translation>
+    </message>
+    <message>
         <source>Řádek %1: soubor není v kódování UTF-8.</source>
         <translation>Line %1: the file is not in UTF-8.</translation>
     </message>
@@ -819,6 +843,34 @@
         <source>Firmware modulu %1 nemá protokol Modbus (má ho až firmware 3.00); modul zápis protokolu odmítne.</source>
         <translation>The module&apos;s firmware %1 does not have the Modbus protocol (only firmware 3.00 and later has it); the module will refuse writing the protocol.</translation>
     </message>
+    <message>
+        <source>registr %1 (%2) má hodnotu %3, kterou soubor neumí zapsat: klíč %4 %5</source>
+        <translation>register %1 (%2) has the value %3, which the file cannot write: key %4 %5</translation>
+    </message>
+    <message>
+        <source>model %1 není DX-610 až DX-614, soubor by nešel nahrát.</source>
+        <translation>model %1 is not DX-610 to DX-614, the file could not be loaded.</translation>
+    </message>
+    <message>
+        <source>verze firmwaru %1 není ve tvaru 3.00.</source>
+        <translation>firmware version %1 is not of the form 3.00.</translation>
+    </message>
+    <message>
+        <source>poznámka není v kódování UTF-8.</source>
+        <translation>the note is not in UTF-8 encoding.</translation>
+    </message>
+    <message>
+        <source>soubor by nešel nahrát: %1</source>
+        <translation>the file could not be loaded: %1</translation>
+    </message>
+    <message>
+        <source>%1: hodnota %2 %3</source>
+        <translation>%1: value %2 %3</translation>
+    </message>
+    <message>
+        <source>%1, bity 4–7</source>
+        <translation>%1, bits 4–7</translation>
+    </message>
 </context>
 <context>
     <name>dx::ConfigFileForms</name>
@@ -829,6 +881,10 @@
     <message>
         <source>Nahrát konfiguraci ze souboru</source>
         <translation>Load configuration from file</translation>
+    </message>
+    <message>
+        <source>Konfigurace modulu (*.dxcfg);;Všechny soubory (*)</source>
+        <translation>Module configuration (*.dxcfg);;All files (*)</translation>
     </message>
 </context>
 <context>
@@ -981,64 +1037,187 @@ Reason: %2.</translation>
         <translation>Stopped. Modules found: </translation>
     </message>
     <message>
+        <source>Připojení uzavřeno – linku převzalo vyhledání modulů; připojení znovu inicializujte</source>
+        <translation>Connection closed – the module search took over the line; initialize the connection again</translation>
+    </message>
+    <message>
+        <source>Připojení zůstává otevřené – vyhledání modulů nemohlo otevřít linku</source>
+        <translation>The connection stays open – the module search could not open the line</translation>
+    </message>
+    <message>
         <source>vš&amp;echny</source>
-        <translation type="unfinished"></translation>
+        <translation>a&amp;ll</translation>
     </message>
     <message>
         <source>Skončit u prv&amp;ní rychlosti, kde moduly odpovídají</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop at the first speed where modules a&amp;nswer</translation>
     </message>
     <message>
         <source>Moduly jedné sběrnice mají společnou rychlost. Nehodí se při hledání jednoho modulu nastaveného jinak než ostatní.</source>
-        <translation type="unfinished"></translation>
+        <translation>The modules of one bus share one speed. Not suited to finding a single module set up differently from the others.</translation>
     </message>
     <message>
         <source>LAN konvertor má rychlost sběrnice nastavenou v sobě: hledá se jen podle adres</source>
-        <translation type="unfinished"></translation>
+        <translation>The LAN converter keeps the bus speed itself: the search goes by address only</translation>
     </message>
     <message>
         <source>&amp;Parity</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Parity</translation>
     </message>
     <message>
         <source>&amp;Spustit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Start</translation>
     </message>
     <message>
         <source>&amp;Zastavit</source>
-        <translation type="unfinished"></translation>
+        <translation>St&amp;op</translation>
+    </message>
+    <message>
+        <source>Nalezené moduly</source>
+        <translation>Modules found</translation>
     </message>
     <message>
         <source>Po&amp;užít</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Use</translation>
     </message>
     <message>
         <source>Za&amp;vřít</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>&amp;do</source>
+        <translation>&amp;to</translation>
     </message>
     <message>
         <source>Adresy do</source>
-        <translation type="unfinished"></translation>
+        <translation>Addresses to</translation>
     </message>
     <message>
         <source>Adresy &amp;od</source>
-        <translation type="unfinished"></translation>
+        <translation>Addresses &amp;from</translation>
     </message>
     <message>
         <source>&amp;Rychlosti</source>
-        <translation type="unfinished"></translation>
+        <translation>Spee&amp;ds</translation>
     </message>
     <message>
         <source>Čekání na tichou &amp;adresu</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Wait for a silent address</translation>
+    </message>
+    <message>
+        <source>odpovídá, ale nelze ji identifikovat – %1</source>
+        <translation>answers, but cannot be identified – %1</translation>
     </message>
     <message>
         <source>, neidentifikované adresy: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>, unidentified addresses: %1</translation>
     </message>
     <message>
         <source>. Další rychlosti vynechány.</source>
-        <translation type="unfinished"></translation>
+        <translation>. Further speeds skipped.</translation>
+    </message>
+</context>
+<context>
+    <name>dx::SystemErrorText</name>
+    <message>
+        <source>přístup odepřen</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>disk je plný</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>disk je určen jen pro čtení</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>soubor je příliš velký</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>v cestě souboru není obyčejný soubor</source>
+        <translation>the file&apos;s path holds no regular file</translation>
+    </message>
+    <message>
+        <source>v cestě souboru je složka</source>
+        <translation>the file&apos;s path holds a folder</translation>
+    </message>
+    <message>
+        <source>část cesty k souboru není složka</source>
+        <translation>part of the file&apos;s path is not a folder</translation>
+    </message>
+    <message>
+        <source>složka pro soubor neexistuje</source>
+        <translation>the folder for the file does not exist</translation>
+    </message>
+    <message>
+        <source>cesta k souboru je příliš dlouhá</source>
+        <translation>the file&apos;s path is too long</translation>
+    </message>
+    <message>
+        <source>cesta k souboru má příliš mnoho odkazů</source>
+        <translation>the file&apos;s path has too many links</translation>
+    </message>
+    <message>
+        <source>chyba čtení nebo zápisu na disku</source>
+        <translation>disk read or write error</translation>
+    </message>
+    <message>
+        <source>soubor používá jiný program</source>
+        <translation>another program uses the file</translation>
+    </message>
+    <message>
+        <source>program má otevřeno příliš mnoho souborů</source>
+        <translation>the program has too many files open</translation>
+    </message>
+    <message>
+        <source>systém má otevřeno příliš mnoho souborů</source>
+        <translation>the system has too many files open</translation>
+    </message>
+    <message>
+        <source>nedostatek paměti</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>souborový systém tento zápis nedovoluje</source>
+        <translation>the file system does not allow this write</translation>
+    </message>
+    <message>
+        <source>soubor tohoto jména už existuje</source>
+        <translation>a file of this name exists already</translation>
+    </message>
+    <message>
+        <source>cíl leží na jiném disku</source>
+        <translation>the target is on another disk</translation>
+    </message>
+    <message>
+        <source>zařízení neexistuje</source>
+        <translation>the device does not exist</translation>
+    </message>
+    <message>
+        <source>prostředek je dočasně nedostupný</source>
+        <translation>the resource is temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>operace byla přerušena</source>
+        <translation>the operation was interrupted</translation>
+    </message>
+    <message>
+        <source>druhá strana spojení skončila</source>
+        <translation>the other end of the connection has ended</translation>
+    </message>
+    <message>
+        <source>složka není prázdná</source>
+        <translation>the folder is not empty</translation>
+    </message>
+    <message>
+        <source>hodnota je příliš velká</source>
+        <translation>the value is too large</translation>
+    </message>
+    <message>
+        <source>byla překročena disková kvóta</source>
+        <translation>the disk quota was exceeded</translation>
     </message>
 </context>
 <context>
@@ -1314,7 +1493,11 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>Nastavení v modulu a v souboru</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings in the module and in the file</translation>
+    </message>
+    <message>
+        <source>Výsledek zápisu</source>
+        <translation>Result of writing</translation>
     </message>
 </context>
 <context>
@@ -1414,6 +1597,10 @@ Restart the module now?</translation>
     <message>
         <source> Chyba hodnoty přednastavení CNT%1</source>
         <translation> Error in the preset value of CNT%1</translation>
+    </message>
+    <message>
+        <source>Přednastavení CNT%1</source>
+        <translation>Preset CNT%1</translation>
     </message>
 </context>
 <context>
@@ -1711,16 +1898,68 @@ Restart the module now?</translation>
         <translation>Reply words</translation>
     </message>
     <message>
+        <source>v pořádku</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>časový limit</source>
+        <translation>time-out</translation>
+    </message>
+    <message>
+        <source>vadná odpověď</source>
+        <translation>bad reply</translation>
+    </message>
+    <message>
+        <source>stav modulu</source>
+        <translation>module status</translation>
+    </message>
+    <message>
+        <source>jiné</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>čtení objektu</source>
+        <translation>read object</translation>
+    </message>
+    <message>
+        <source>zápis objektu</source>
+        <translation>write object</translation>
+    </message>
+    <message>
+        <source>čtení registru</source>
+        <translation>read register</translation>
+    </message>
+    <message>
+        <source>zápis registru</source>
+        <translation>write register</translation>
+    </message>
+    <message>
+        <source>identifikace</source>
+        <translation>identification</translation>
+    </message>
+    <message>
+        <source> … (celkem %1 B)</source>
+        <translation> … (%1 B in all)</translation>
+    </message>
+    <message>
+        <source>(nic)</source>
+        <translation>(nothing)</translation>
+    </message>
+    <message>
+        <source>[předtím: %1] </source>
+        <translation>[before: %1] </translation>
+    </message>
+    <message>
         <source>Mezera (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Gap (ms)</translation>
     </message>
     <message>
         <source>Odesláno na linku</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent to the line</translation>
     </message>
     <message>
         <source>Přijato z linky</source>
-        <translation type="unfinished"></translation>
+        <translation>Received from the line</translation>
     </message>
 </context>
 <context>
@@ -1767,33 +2006,55 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>adresa</source>
-        <translation type="unfinished"></translation>
+        <translation>address</translation>
     </message>
     <message>
         <source>Jen transakce s modulem na této adrese (0 až 255); prázdné: všechny</source>
-        <translation type="unfinished"></translation>
+        <translation>Only transactions with the module at this address (0 to 255); empty: all</translation>
     </message>
     <message>
         <source>všechny příkazy</source>
-        <translation type="unfinished"></translation>
+        <translation>all commands</translation>
     </message>
     <message>
         <source>všechny výsledky</source>
-        <translation type="unfinished"></translation>
+        <translation>all outcomes</translation>
     </message>
     <message>
         <source>Na konec</source>
-        <translation type="unfinished"></translation>
+        <translation>To the end</translation>
     </message>
     <message>
         <source>Na nejnovější transakci a dále za novými (klávesa End)</source>
-        <translation type="unfinished"></translation>
+        <translation>To the newest transaction, and on with the new ones (End key)</translation>
+    </message>
+    <message>
+        <source>Jen:</source>
+        <translation>Only:</translation>
+    </message>
+    <message>
+        <source>Jen adresa</source>
+        <translation>Only address</translation>
+    </message>
+    <message>
+        <source>Jen příkaz</source>
+        <translation>Only command</translation>
+    </message>
+    <message>
+        <source>Jen výsledek</source>
+        <translation>Only outcome</translation>
     </message>
     <message>
         <source>Záznam nelze uložit do souboru %1.
 
 Důvod: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>The log cannot be saved to file %1.
+
+Reason: %2.</translation>
+    </message>
+    <message>
+        <source>zaznam-komunikace.csv</source>
+        <translation>traffic-log.csv</translation>
     </message>
 </context>
 <context>
@@ -1912,6 +2173,104 @@ Důvod: %2.</source>
     <message>
         <source>nelze nastavit</source>
         <translation>cannot be set</translation>
+    </message>
+    <message>
+        <source>%1 není KLÍČ=HODNOTA</source>
+        <translation>%1 is not KEY=VALUE</translation>
+    </message>
+    <message>
+        <source>neznámý klíč %1</source>
+        <translation>unknown key %1</translation>
+    </message>
+</context>
+<context>
+    <name>dx::ops::Scan</name>
+    <message>
+        <source>odpovědi se navzájem ruší nebo jsou poškozené – dva moduly na jedné adrese?</source>
+        <translation>replies collide or are damaged – two modules at one address?</translation>
+    </message>
+    <message>
+        <source>odpovědi chodí pozdě – zkuste delší čekání</source>
+        <translation>replies come late – try a longer wait</translation>
+    </message>
+    <message>
+        <source>odmítá identifikaci – jiné zařízení než modul DX-61x?</source>
+        <translation>refuses identification – a device other than a DX-61x module?</translation>
+    </message>
+    <message>
+        <source>odpovědi nemají tvar identifikace – jiné zařízení než modul DX-61x?</source>
+        <translation>replies do not have the shape of an identification – a device other than a DX-61x module?</translation>
+    </message>
+    <message>
+        <source>odpovídá jen občas – zkontrolujte vedení a jeho zakončení</source>
+        <translation>answers only now and then – check the line and its termination</translation>
+    </message>
+    <message>
+        <source>adresa %1: odpovídá, ale nelze ji identifikovat – %2</source>
+        <translation>address %1: answers, but cannot be identified – %2</translation>
+    </message>
+</context>
+<context>
+    <name>dxports</name>
+    <message>
+        <source>skupina %1 platí až po novém přihlášení</source>
+        <translation>group %1 takes effect only after logging in again</translation>
+    </message>
+    <message>
+        <source>přidejte se do skupiny %1 a znovu se přihlaste</source>
+        <translation>join group %1 and log in again</translation>
+    </message>
+    <message>
+        <source>správce musí přidat pravidlo udev (viz README)</source>
+        <translation>an administrator must add a udev rule (see README)</translation>
+    </message>
+    <message>
+        <source>volný</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>používá tento program</source>
+        <translation>used by this program</translation>
+    </message>
+    <message>
+        <source>používá jiný program</source>
+        <translation>used by another program</translation>
+    </message>
+    <message>
+        <source>používá jiný program: %1</source>
+        <translation>used by another program: %1</translation>
+    </message>
+    <message>
+        <source>nemáte přístup (zařízení patří skupině %1): %2</source>
+        <translation>no access (the device belongs to group %1): %2</translation>
+    </message>
+    <message>
+        <source>není sériový port</source>
+        <translation>not a serial port</translation>
+    </message>
+    <message>
+        <source>odkaz vede na chybějící zařízení</source>
+        <translation>the link leads to a missing device</translation>
+    </message>
+    <message>
+        <source>zařízení %1 už není připojeno; připojte je a obnovte seznam</source>
+        <translation>device %1 is no longer connected; connect it and refresh the list</translation>
+    </message>
+    <message>
+        <source>zařízení %1 není sériový port; zvolte jiné</source>
+        <translation>device %1 is not a serial port; choose another</translation>
+    </message>
+    <message>
+        <source>není známa složka portů (chybí proměnná HOME)</source>
+        <translation>the ports folder is not known (the HOME variable is missing)</translation>
+    </message>
+    <message>
+        <source>odkaz %1 ve složce portů nelze vytvořit: %2</source>
+        <translation>link %1 cannot be made in the ports folder: %2</translation>
+    </message>
+    <message>
+        <source>žádné číslo portu COM1 až COM255 není volné</source>
+        <translation>no port number COM1 to COM255 is free</translation>
     </message>
 </context>
 </TS>

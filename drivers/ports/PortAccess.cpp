@@ -11,6 +11,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "TextFill.h"
+
 namespace dxports {
 namespace fs = std::filesystem;
 namespace {
@@ -290,11 +292,18 @@ fs::path DeviceFile(const fs::path& path) {
     return ec ? path : real;
 }
 
-std::string AccessAdvice(const Access& access) {
-    if (access.memberOnLogin) return "skupina " + access.group + " platí až po novém přihlášení";
+std::string AccessAdvice(const Access& access, Translate translate) {
+    if (access.memberOnLogin)
+        return dx::Fill(
+            TextIn(translate, DX_TR_NOOP("dxports", "skupina %1 platí až po novém přihlášení")),
+            {access.group});
     if (access.groupMayUse)
-        return "přidejte se do skupiny " + access.group + " a znovu se přihlaste";
-    return "správce musí přidat pravidlo udev (viz README)";
+        return dx::Fill(
+            TextIn(translate,
+                   DX_TR_NOOP("dxports", "přidejte se do skupiny %1 a znovu se přihlaste")),
+            {access.group});
+    return TextIn(translate,
+                  DX_TR_NOOP("dxports", "správce musí přidat pravidlo udev (viz README)"));
 }
 
 std::string HolderText(const Holder& holder) {

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "PortTexts.h"
+
 namespace dxports {
 
 // A process that has the device open or locked.
@@ -60,8 +62,9 @@ Access AccessOf(const std::filesystem::path& device);
 std::filesystem::path DeviceFile(const std::filesystem::path& path);
 
 // What a user lacking access should do, in a few words (at most 60 characters for a
-// group name of up to 16), e.g. "přidejte se do skupiny dialout a znovu se přihlaste".
-std::string AccessAdvice(const Access& access);
+// group name of up to 16), e.g. "přidejte se do skupiny dialout a znovu se přihlaste";
+// in Czech unless a translation is given (PortTexts.h).
+std::string AccessAdvice(const Access& access, Translate translate = nullptr);
 
 // "minicom (PID 1234)", or "PID 1234" when the name is unknown.
 std::string HolderText(const Holder& holder);

@@ -9,6 +9,7 @@
 
 #include "ComPortMap.h"
 #include "SystemErrorText.h"
+#include "TextFill.h"
 
 namespace dxports {
 namespace fs = std::filesystem;
@@ -239,42 +240,52 @@ std::vector<SerialPort> ListSerialPorts(const ListOptions& options) {
     return ports;
 }
 
-std::string StateText(const SerialPort& port) {
+std::string StateText(const SerialPort& port, Translate translate) {
     switch (port.state) {
     case PortState::Free:
-        return "volný";
+        return TextIn(translate, DX_TR_NOOP("dxports", "volný"));
     case PortState::ThisProgram:
-        return "používá tento program";
+        return TextIn(translate, DX_TR_NOOP("dxports", "používá tento program"));
     case PortState::Busy: {
-        std::string text = "používá jiný program";
+        if (port.holders.empty())
+            return TextIn(translate, DX_TR_NOOP("dxports", "používá jiný program"));
+        std::string holders;
         for (size_t i = 0; i < port.holders.size(); ++i)
-            text += (i == 0 ? ": " : ", ") + HolderText(port.holders[i]);
-        return text;
+            holders += (i == 0 ? "" : ", ") + HolderText(port.holders[i]);
+        return dx::Fill(TextIn(translate, DX_TR_NOOP("dxports", "používá jiný program: %1")),
+                        {holders});
     }
     case PortState::NoPermission:
-        return "nemáte přístup (zařízení patří skupině " + port.access.group +
-               "): " + AccessAdvice(port.access);
+        return dx::Fill(
+            TextIn(translate,
+                   DX_TR_NOOP("dxports", "nemáte přístup (zařízení patří skupině %1): %2")),
+            {port.access.group, AccessAdvice(port.access, translate)});
     case PortState::NotSerial:
-        return "není sériový port";
+        return TextIn(translate, DX_TR_NOOP("dxports", "není sériový port"));
     case PortState::Missing:
-        return "odkaz vede na chybějící zařízení";
+        return TextIn(translate, DX_TR_NOOP("dxports", "odkaz vede na chybějící zařízení"));
     }
     return {};
 }
 
-Choice ChooseComNumber(const SerialPort& port) {
+Choice ChooseComNumber(const SerialPort& port, Translate translate) {
     Choice choice;
     // The adapter may have been unplugged (or the virtual module stopped) since the
     // list was made; a stable name finds it again under a new device file.
     const fs::path device = DeviceFile(
         !port.stableLink.empty() && IsCharDevice(port.stableLink) ? port.stableLink : port.device);
     if (!IsCharDevice(device)) {
-        choice.error =
-            "zařízení " + port.device.string() + " už není připojeno; připojte je a obnovte seznam";
+        choice.error = dx::Fill(
+            TextIn(translate,
+                   DX_TR_NOOP("dxports",
+                              "zařízení %1 už není připojeno; připojte je a obnovte seznam")),
+            {port.device.string()});
         return choice;
     }
     if (!MayBeSerialLine(device)) {
-        choice.error = "zařízení " + device.string() + " není sériový port; zvolte jiné";
+        choice.error = dx::Fill(
+            TextIn(translate, DX_TR_NOOP("dxports", "zařízení %1 není sériový port; zvolte jiné")),
+            {device.string()});
         return choice;
     }
     if (const auto linked = NumbersLinkedTo(device); !linked.empty()) {
@@ -287,7 +298,8 @@ Choice ChooseComNumber(const SerialPort& port) {
     }
     const fs::path folder = PortsFolder();
     if (folder.empty()) {
-        choice.error = "není známa složka portů (chybí proměnná HOME)";
+        choice.error = TextIn(
+            translate, DX_TR_NOOP("dxports", "není známa složka portů (chybí proměnná HOME)"));
         return choice;
     }
     for (unsigned n = 1; n <= kMaxComNumber; ++n) {
@@ -302,15 +314,20 @@ Choice ChooseComNumber(const SerialPort& port) {
                                     ? port.stableLink
                                     : device;
         if (const std::error_code e = LinkPort(ComPortName(n), target)) {
-            choice.error = "odkaz " + ComPortName(n) +
-                           " ve složce portů nelze vytvořit: " + dx::SystemErrorText(e);
+            // The system's reason through the same translation as the files' reasons.
+            const std::string why = dx::SystemErrorText(e);
+            choice.error = dx::Fill(
+                TextIn(translate,
+                       DX_TR_NOOP("dxports", "odkaz %1 ve složce portů nelze vytvořit: %2")),
+                {ComPortName(n), translate ? translate("dx::SystemErrorText", why.c_str()) : why});
             return choice;
         }
         choice.number = n;
         choice.linked = true;
         return choice;
     }
-    choice.error = "žádné číslo portu COM1 až COM255 není volné";
+    choice.error =
+        TextIn(translate, DX_TR_NOOP("dxports", "žádné číslo portu COM1 až COM255 není volné"));
     return choice;
 }
 

@@ -57,8 +57,9 @@ std::vector<SerialPort> ListSerialPorts(const ListOptions& options = {});
 
 // The state in Czech words: "volný", "používá jiný program: minicom (PID 812)",
 // "nemáte přístup: přidejte se do skupiny dialout a znovu se přihlaste",
-// "není sériový port", "odkaz vede na chybějící zařízení", ...
-std::string StateText(const SerialPort& port);
+// "není sériový port", "odkaz vede na chybějící zařízení", ...; in the language of the
+// translation when one is given (PortTexts.h).
+std::string StateText(const SerialPort& port, Translate translate = nullptr);
 
 // The COM numbers 1 to 255 (what the settings file keeps).
 inline constexpr unsigned kMaxComNumber = 255;
@@ -66,7 +67,7 @@ inline constexpr unsigned kMaxComNumber = 255;
 struct Choice {
     unsigned number = 0; // 0 when the device cannot be given one
     bool linked = false; // a new link was made for it
-    std::string error;   // in Czech, when number is 0
+    std::string error;   // when number is 0: in Czech, or as the translation gives it
 };
 
 // The COM number for a device the user chose from the list: the one it has, or else
@@ -74,6 +75,6 @@ struct Choice {
 // has one (so that the number follows the adapter into any USB socket). A number is
 // free when no link in the ports folder carries its name and the fixed scheme gives
 // it to no device present. Fails, saying why, when the device is no longer there.
-Choice ChooseComNumber(const SerialPort& port);
+Choice ChooseComNumber(const SerialPort& port, Translate translate = nullptr);
 
 } // namespace dxports

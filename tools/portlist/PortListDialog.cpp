@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "QtText.h"
+#include "Tr.h"
 
 namespace dx {
 namespace {
@@ -35,7 +36,7 @@ QStringList CellsOf(const dxports::SerialPort& port) {
     return {numbers.join(", "),      Q(port.StableName()),
             Q(port.device.string()), Q(port.vendor),
             Q(port.product),         Q(port.serial),
-            Q(port.driver),          Q(dxports::StateText(port))};
+            Q(port.driver),          Q(dxports::StateText(port, &Tr))};
 }
 
 template <typename W> W* Named(W* widget, const char* name) {
@@ -184,7 +185,7 @@ void TFormPorty::ButtonChooseClick() {
         LabelStatus->setText(tr("Vyberte port v seznamu."));
         return;
     }
-    const dxports::Choice choice = dxports::ChooseComNumber(ports_[static_cast<size_t>(row)]);
+    const dxports::Choice choice = dxports::ChooseComNumber(ports_[static_cast<size_t>(row)], &Tr);
     if (!choice.number) {
         LabelStatus->setText(Q(choice.error));
         Refresh();
