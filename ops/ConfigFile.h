@@ -93,7 +93,7 @@ std::string FileValueText(const TModuleConfig& config, const FileKey& key);
 struct KeyDifference {
     const FileKey* key = nullptr; // nullptr: bits 4 to 7 of a bit register, no key
     uint8_t reg = 0;
-    std::string label; // in the program's language
+    std::string label;                // in the program's language
     std::string moduleText, fileText; // as the file writes them
     uint8_t module = 0, file = 0;     // the register's whole values
 };

@@ -284,7 +284,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
             copies.push_back(a);
             continue;
         }
-        if (a == "--lang" && i + 1 >= args.size()) return std::string("--lang needs a value (try --help)");
+        if (a == "--lang" && i + 1 >= args.size())
+            return std::string("--lang needs a value (try --help)");
         const std::string v = a == "--lang" ? args[++i] : a.substr(7);
         if (v != "cs" && v != "en") return "--lang takes cs or en: " + v;
     }
