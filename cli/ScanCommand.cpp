@@ -14,6 +14,7 @@
 #include "Arguments.h"
 #include "ConfigValues.h"
 #include "LineSettings.h"
+#include "QuotedText.h"
 #include "Scan.h"
 #include "ScanTiming.h"
 #include "Tr.h"
@@ -32,10 +33,6 @@ std::atomic<bool> gStop{false};
 
 extern "C" void OnScanInterrupt(int) {
     gStop = true;
-}
-
-std::string Quoted(std::string_view text) {
-    return "„" + std::string(text) + "“";
 }
 
 // The comma-separated items; an empty one (",", "a,,b", "a,") is refused by the caller.

@@ -12,6 +12,7 @@
 #include "Gateway.h"
 #include "IniInteger.h"
 #include "Link.h"
+#include "QuotedText.h"
 #include "TcpServer.h"
 #include "Tr.h"
 
@@ -24,10 +25,6 @@ struct Parsed {
     gateway::GatewayOptions gateway;
     gateway::ServerOptions server;
 };
-
-std::string Quoted(std::string_view text) {
-    return "„" + std::string(text) + "“";
-}
 
 // "1,3-5": the units to serve.
 std::string ParseModules(const std::string& text, std::bitset<256>& units) {

@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "CommandCodes.h"
 #include "LineSettings.h"
+#include "QuotedText.h"
 #include "RegisterGroup.h"
 #include "SystemErrorTr.h"
 #include "Tr.h"
@@ -99,10 +100,6 @@ std::string Trim(std::string_view s) {
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
         --e;
     return std::string(s.substr(b, e - b));
-}
-
-std::string Quoted(std::string_view s) {
-    return "„" + std::string(s) + "“";
 }
 
 // The line (from 1) of the first byte that is not UTF-8, 0 when all are.

@@ -2,6 +2,7 @@
 
 #include "CommandCodes.h"
 #include "LineSettings.h"
+#include "QuotedText.h"
 #include "Tr.h"
 
 namespace dx::ops {
@@ -11,10 +12,6 @@ constexpr std::array<const char*, 3> kParityKeys{"even", "odd", "none"};
 constexpr std::array<const char*, 2> kProtocolKeys{"qlink2", "modbus"};
 constexpr std::array<const char*, 2> kProtocolNames{"QLink-2", "Modbus"};
 constexpr uint8_t kLowNibble = 0x0F;
-
-std::string Quoted(std::string_view text) {
-    return "„" + std::string(text) + "“";
-}
 
 std::string Refused(Setting s, std::string_view text, const std::string& why) {
     return Fill(Tr("dx::ops", "%1: hodnota %2 %3"), {InfoOf(s).key, Quoted(text), why});
