@@ -7,6 +7,7 @@
 #include "InterfaceKinds.h"
 #include "PortFailureForms.h"
 #include "StatusCodes.h"
+#include "Tr.h"
 
 namespace dx {
 namespace {
@@ -64,24 +65,17 @@ constexpr EnglishCodeText kTexts[] = {
 constexpr const char* kUnknownCzech = "neznámý chybový kód";
 constexpr const char* kUnknownEnglish = "unknown error code";
 
-// What to do about a port's permissions (drivers/ports AccessAdvice), "%g" the group.
-struct AdviceForm {
-    const char* czech;
-    const char* english;
-};
-constexpr AdviceForm kAdviceForms[] = {
-    {"skupina %g platí až po novém přihlášení",
-     "group %g takes effect only after logging in again"},
-    {"přidejte se do skupiny %g a znovu se přihlaste", "join group %g and log in again"},
-    {"správce musí přidat pravidlo udev (viz README)",
-     "an administrator must add a udev rule (see README)"},
-};
+// A placeholder of a form: '%' and a letter (these forms) or a digit (Fill's patterns).
+bool Placeholder(std::string_view form) {
+    return form.size() >= 2 && form[0] == '%' &&
+           ((form[1] >= 'a' && form[1] <= 'z') || (form[1] >= '1' && form[1] <= '9'));
+}
 
-// Matches the text against a form whose placeholders are '%' and a letter, each standing
-// for one or more characters; gives what each stood for, in order.
+// Matches the text against a form whose placeholders each stand for one or more
+// characters; gives what each stood for, in order.
 bool MatchFrom(std::string_view form, std::string_view text, std::vector<std::string>& parts) {
     if (form.empty()) return text.empty();
-    if (form.size() >= 2 && form[0] == '%' && form[1] >= 'a' && form[1] <= 'z') {
+    if (Placeholder(form)) {
         for (size_t n = 1; n <= text.size(); ++n) {
             parts.emplace_back(text.substr(0, n));
             if (MatchFrom(form.substr(2), text.substr(n), parts)) return true;
@@ -103,8 +97,7 @@ std::string Filled(std::string_view form, const std::vector<std::string>& parts)
     std::string out;
     size_t next = 0;
     for (size_t i = 0; i < form.size(); ++i) {
-        if (form[i] == '%' && i + 1 < form.size() && form[i + 1] >= 'a' && form[i + 1] <= 'z' &&
-            next < parts.size()) {
+        if (Placeholder(form.substr(i)) && next < parts.size()) {
             out += parts[next++];
             ++i;
         } else {
@@ -114,9 +107,10 @@ std::string Filled(std::string_view form, const std::vector<std::string>& parts)
     return out;
 }
 
+// The advice of a port without access (the group kept) in the translators' English.
 std::string EnglishAdvice(const std::string& czech) {
-    for (const AdviceForm& a : kAdviceForms)
-        if (auto parts = Match(a.czech, czech)) return Filled(a.english, *parts);
+    for (const char* advice : kAccessAdvice)
+        if (auto parts = Match(advice, czech)) return Filled(EnglishOf("dxports", advice), *parts);
     return czech;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "TrMark.h"
+
 namespace dx {
 
 struct PortFailureForm {
@@ -34,5 +36,16 @@ inline constexpr PortFailureForm kPortBusyNamed{32,
 inline constexpr PortFailureForm kPortBusyHere{
     32, "port %p už používá tento program (jiné připojení)",
     "port %p is already used by this program (another connection)"};
+
+// What a user lacking access to a port should do, as drivers/ports AccessAdvice writes it
+// into the "%d" of code 33: "%1" stands for the group. Their English is the translators'
+// (context "dxports").
+inline constexpr const char* kAdviceNewLogin =
+    DX_TR_NOOP("dxports", "skupina %1 platí až po novém přihlášení");
+inline constexpr const char* kAdviceJoinGroup =
+    DX_TR_NOOP("dxports", "přidejte se do skupiny %1 a znovu se přihlaste");
+inline constexpr const char* kAdviceUdevRule =
+    DX_TR_NOOP("dxports", "správce musí přidat pravidlo udev (viz README)");
+inline constexpr const char* kAccessAdvice[] = {kAdviceNewLogin, kAdviceJoinGroup, kAdviceUdevRule};
 
 } // namespace dx

@@ -16,7 +16,10 @@ bool Less(const TrEntry& e, const char* context, const char* source) {
 } // namespace
 
 const char* Tr(const char* context, const char* czech) {
-    if (!InEnglish()) return czech;
+    return InEnglish() ? EnglishOf(context, czech) : czech;
+}
+
+const char* EnglishOf(const char* context, const char* czech) {
     const TrTable table = EnglishTexts();
     const TrEntry* end = table.entries + table.count;
     const TrEntry* at = std::lower_bound(

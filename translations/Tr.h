@@ -6,11 +6,9 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
-#include <string>
-#include <string_view>
 
 #include "TextFill.h"
+#include "TrMark.h" // DX_TR_NOOP: marks a text of a table; Tr translates it where used
 
 namespace dx {
 
@@ -25,10 +23,9 @@ struct TrEntry {
 // valid for the life of the process.
 const char* Tr(const char* context, const char* czech);
 
-// Marks a text of a table for lupdate where it is written; Tr translates it where used.
-#ifndef DX_TR_NOOP
-#define DX_TR_NOOP(context, text) text
-#endif
+// The text's English from the .ts file whatever the program's language (the source when
+// the file has none).
+const char* EnglishOf(const char* context, const char* czech);
 
 // Fill(pattern, {values}): state/TextFill.h.
 

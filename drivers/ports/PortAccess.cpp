@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "PortFailureForms.h"
 #include "TextFill.h"
 
 namespace dxports {
@@ -294,16 +295,10 @@ fs::path DeviceFile(const fs::path& path) {
 
 std::string AccessAdvice(const Access& access, Translate translate) {
     if (access.memberOnLogin)
-        return dx::Fill(
-            TextIn(translate, DX_TR_NOOP("dxports", "skupina %1 platí až po novém přihlášení")),
-            {access.group});
+        return dx::Fill(TextIn(translate, dx::kAdviceNewLogin), {access.group});
     if (access.groupMayUse)
-        return dx::Fill(
-            TextIn(translate,
-                   DX_TR_NOOP("dxports", "přidejte se do skupiny %1 a znovu se přihlaste")),
-            {access.group});
-    return TextIn(translate,
-                  DX_TR_NOOP("dxports", "správce musí přidat pravidlo udev (viz README)"));
+        return dx::Fill(TextIn(translate, dx::kAdviceJoinGroup), {access.group});
+    return TextIn(translate, dx::kAdviceUdevRule);
 }
 
 std::string HolderText(const Holder& holder) {
