@@ -132,7 +132,7 @@ outputs, counters and status register. Without hardware, the virtual module
 dx61x-sim stands for a module.
 
 With FILE.dxcfg, a module configuration file (as opening it from the desktop does), the
-window opens at "Nahrát konfiguraci ze souboru do modulu…" for that file.
+window opens at "Load configuration from file to module…" for that file.
 
       --lang cs|en  the language of the windows: Czech or English; without it the
                     locale chooses (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): Czech for
@@ -149,8 +149,15 @@ Files:
                         dx61x config save
   ~/.config/w_dx610/ports/COMn
                         a link that makes COM port number n stand for a device
-  W_dx610_Napoveda.pdf  the user guide, opened by "Nápověda" from the working folder
-  W_dx610_Help.pdf      the English user guide, opened by "Help" in English
+  W_dx610_Napoveda.pdf  the user guide, opened by "Nápověda": from the working
+                        folder when it holds one, else from <prefix>/share/w_dx610
+                        (/usr/share/w_dx610 from the Debian package)
+  W_dx610_Help.pdf      the English user guide, opened by "Help" in English, from
+                        the same folders
+  /usr/share/doc/w-dx610/
+                        dx61x.md, gateway.md, dx61x.schema.json, config-file.md:
+                        the command line, its Modbus TCP gateway, its JSON output
+                        and the configuration file format
   w_dx610_en.qm         the English translation: translations/ beside the program,
                         or <prefix>/share/qt6/translations when installed
 

@@ -186,7 +186,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::ShowConnectionPanels() {
     statusBar_->SetPanelText(PanelModule, tr(" Modul  ") + Q(data_->ModuleName));
     statusBar_->SetPanelText(PanelAddress, tr(" Adresa  ") + QString::number(data_->Address));
-    statusBar_->SetPanelText(PanelSpeed, tr(" Rychlost  ") + QString::number(data_->Speed) + "Bd");
+    //: The unit after the speed's number: Czech writes it without a blank ("9600Bd").
+    const QString unit = tr("Bd");
+    statusBar_->SetPanelText(PanelSpeed, tr(" Rychlost  ") + QString::number(data_->Speed) + unit);
 }
 
 // Each command runs its dialog on the record; without a record it does nothing.

@@ -18,6 +18,7 @@
 #include "LineSettings.h"
 #include "ProgramFolder.h"
 #include "ProgramVersion.h"
+#include "QuotedText.h"
 #include "SafeText.h"
 #include "Tr.h"
 
@@ -28,9 +29,9 @@ constexpr unsigned kMaxComPort = 255;
 constexpr int64_t kMinWatchMs = 10;
 constexpr int64_t kMaxWatchMs = 3'600'000;
 
-// A value the user gave, quoted; control characters escaped.
+// A value the user gave, quoted as the language quotes; control characters escaped.
 std::string Quoted(std::string_view text) {
-    return "„" + Printable(text) + "“";
+    return dx::Quoted(Printable(text));
 }
 
 // A plain decimal number within [low, high], or nullopt.

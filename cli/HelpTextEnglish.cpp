@@ -73,7 +73,7 @@ names no interface is refused):
   --speed BD                      communication speed from the table: 600, 1200, 2400,
                                   4800, 9600, 19200, 38400, 57600, 115200
   --parity even|odd|none          parity (Modbus RTU)
-  --timeout MS                    time for an answer in ms (1 to 65535)
+  --timeout MS                    the timeout for an answer in ms (1 to 65535)
   --settings FILE                 another settings file than the program's W_dx610.ini
 
 Other options:
@@ -82,7 +82,7 @@ Other options:
                                   command, ok, line and on failure error (code, source,
                                   text); schema docs/dx61x.schema.json
   -v, --verbose                   first the line (interface, device, speed, address,
-                                  time for an answer), then every transaction on
+                                  timeout), then every transaction on
                                   standard error: time, request words, reply words and
                                   status, duration in ms
                                   -vv also the bytes sent to the line and received

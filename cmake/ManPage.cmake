@@ -54,10 +54,10 @@ endfunction()
 # a proper page), with the project's version and the source's date filled in
 # (cmake/DatedManPage.cmake), compressed and installed as dx_add_man_page does. It is
 # remade when the target is, so that a test can hold it against the program's --help.
-# LANGUAGE en is the English translation of a page: it goes to <build>/man/en/ and
-# <prefix>/share/man/en/man<n>/, where man finds it for readers of English (man -L en,
-# or an English locale); the target is man_<page>_en. Without LANGUAGE the page is the
-# default one, in the program's source language.
+# LANGUAGE cs (or en) is a page in that language: it goes to <build>/man/<language>/ and
+# <prefix>/share/man/<language>/man<n>/, where man finds it for readers of that language
+# (man -L cs, or a Czech locale); the target is man_<page>_<language>. Without LANGUAGE
+# the page is the default one, which man gives under every other locale: English.
 function(dx_add_written_man_page target)
   cmake_parse_arguments(M "" "NAME;SOURCE;SECTION;LANGUAGE" "" ${ARGN})
   if(NOT M_NAME OR NOT M_SOURCE)
@@ -68,11 +68,11 @@ function(dx_add_written_man_page target)
   endif()
   set(subdir "")
   set(suffix "")
-  if(M_LANGUAGE STREQUAL "en")
-    set(subdir en/)
-    set(suffix _en)
+  if(M_LANGUAGE MATCHES "^(cs|en)$")
+    set(subdir ${M_LANGUAGE}/)
+    set(suffix _${M_LANGUAGE})
   elseif(M_LANGUAGE)
-    message(FATAL_ERROR "dx_add_written_man_page(${target}): LANGUAGE is en or nothing")
+    message(FATAL_ERROR "dx_add_written_man_page(${target}): LANGUAGE is cs, en or nothing")
   endif()
   set(page ${CMAKE_BINARY_DIR}/man/${subdir}${M_NAME}.${M_SECTION})
   add_custom_command(OUTPUT ${page}.gz

@@ -84,7 +84,10 @@ void TFormPripojeni::FormCreate() {
     ComboSpeed->setCurrentIndex(kDefaultSpeedPosition);
 
     PanelStatus = Named(new QLabel(this), "PanelStatus");
-    PanelStatus->setAccessibleName(tr("Status připojení"));
+    // The panel's text is the information: it stays the label's accessible name (a
+    // screen reader reads each new status as it is shown, from the name-changed event Qt
+    // sends), and what the panel is comes as the description.
+    PanelStatus->setAccessibleDescription(tr("Status připojení"));
     PanelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PanelStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A driver's text after "Chyba inicializace připojení - " is long: it wraps onto

@@ -64,10 +64,19 @@ QString Caption(const QPushButton* button) {
     return QString(button->text()).remove(QLatin1Char('&'));
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+// A counter's button is announced with its counter ("Start CNT0"), as the row shows it:
+// twelve buttons called "Start", "Vynulovat" and "Nastavit" would say nothing of which.
+void SetCounterCaption(QPushButton* button, const QString& caption, int counter) {
+    button->setText(caption);
+    button->setAccessibleName(QStringLiteral("%1 CNT%2").arg(Caption(button)).arg(counter));
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        int counter = -1) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setAutoDefault(false);
+    if (counter >= 0) SetCounterCaption(button, caption, counter);
     return button;
 }
 
@@ -92,9 +101,9 @@ TFormOkamCNT::TFormOkamCNT(QWidget* owner) : QDialog(owner) {
         presets_[n] = new QLineEdit(this);
         presets_[n]->setObjectName(QStringLiteral("EditPreset%1").arg(n));
         presets_[n]->setAccessibleName(tr("Přednastavení CNT%1").arg(n));
-        startStop_[n] = MakeButton(this, kStartStopNames[n], kStart);
-        auto* clear = MakeButton(this, kClearNames[n], tr("Vynulovat"));
-        auto* preset = MakeButton(this, kPresetNames[n], tr("Nastavit"));
+        startStop_[n] = MakeButton(this, kStartStopNames[n], kStart, n);
+        auto* clear = MakeButton(this, kClearNames[n], tr("Vynulovat"), n);
+        auto* preset = MakeButton(this, kPresetNames[n], tr("Nastavit"), n);
         connect(startStop_[n], &QPushButton::clicked, this, kStartStopHandlers[n]);
         connect(clear, &QPushButton::clicked, this, kClearHandlers[n]);
         connect(preset, &QPushButton::clicked, this, kPresetHandlers[n]);
@@ -158,7 +167,7 @@ void TFormOkamCNT::showEvent(QShowEvent* event) {
 void TFormOkamCNT::StartStopClick(int n) {
     StartStopRequest_[n] = true;
     QPushButton* button = startStop_[n];
-    button->setText(Caption(button) == kStart ? kStop : kStart);
+    SetCounterCaption(button, Caption(button) == kStart ? kStop : kStart, n);
 }
 
 void TFormOkamCNT::Button5Click() {
@@ -223,7 +232,7 @@ TFormOkamCNT::Step TFormOkamCNT::ReadRunStates() {
     TTransaction t{.Command = cmd::ReadObject, .Object = obj::CounterRun};
     if (!Send(t)) return Step::Stop;
     for (int n = 0; n < kCounters; ++n)
-        startStop_[n]->setText((t.D1 >> n) & 1u ? kStop : kStart);
+        SetCounterCaption(startStop_[n], (t.D1 >> n) & 1u ? kStop : kStart, n);
     RunStateKnown_ = true;
     return Step::Next;
 }

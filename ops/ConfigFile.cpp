@@ -374,7 +374,12 @@ std::vector<FileKey> MakeFileKeys() {
 std::string FormatConfigFile(const ConfigFile& f) {
     const TModuleConfig& c = f.config;
     std::string out;
-    out += "# Konfigurace modulu " + f.model + " (W_DX610). Popis formátu: docs/config-file.md\n";
+    // The comment is for people: in the language the file was saved in (the loader skips
+    // every comment line, so a file loads in either language).
+    out += Fill(Tr("dx::ConfigFile",
+                   "# Konfigurace modulu %1 (W_DX610). Popis formátu: docs/config-file.md"),
+                {f.model}) +
+           "\n";
     out += "[format]\nversion = " + std::to_string(kConfigFileFormat) + "\n\n";
     out += "[module]\n";
     out += "model = " + f.model + "\n";

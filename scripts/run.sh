@@ -4,9 +4,13 @@
 # folder of its own (build/run/) whose settings file points at it (LAN converter
 # DX-1738, 127.0.0.1). The virtual module stops when the program ends.
 #
-# Arguments go to the virtual module (dx61x-sim --help lists them), for example
+#   ./scripts/run.sh [--] [VIRTUAL MODULE OPTION]...
+#   ./scripts/run.sh -h | --help                        this text
+#
+# Arguments go to the virtual module (dx61x-sim --help lists them; after "--" every one
+# does, also a -h or --help), for example
 #   ./scripts/run.sh --com 7                            QLink-2 also on COM7
-#   ./scripts/run.sh --module 1,proto=modbus --com 8    a Modbus RTU module on COM8
+#   ./scripts/run.sh -- --module 1,proto=modbus --com 8 a Modbus RTU module on COM8
 # Without a --module of its own the virtual module is one DX-610 at address 1.
 #
 #   DX_SIM_UDP_PORT             the UDP port of the virtual module; without it 47610, or
@@ -19,6 +23,14 @@
 # It stops with a message and exit code 1 when there is no display, when the build
 # fails and when the virtual module cannot start.
 set -euo pipefail
+case "${1:-}" in
+  -h | --help)
+    # The comment above, as the usage.
+    sed -n '2,/^$/{/^#/!q;s/^# \{0,1\}//p}' "$0"
+    exit 0
+    ;;
+  --) shift ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build="${DX_BUILD_DIR:-$root/build}"
@@ -62,7 +74,7 @@ if [ "${DX_RUN_NO_BUILD:-}" != 1 ]; then
   # The program, its drivers, the virtual module, the command-line tool, the user guide
   # and the manual pages (build/man/), so that the README's examples work right after.
   cmake --build "$build" --target W_dx610 dxdrivers dx61x-sim dx61x dxguide_pdf \
-    dxguide_pdf_en man_w_dx610 man_dx61x man_dx61x_en man_dx61x-sim || fail "the build failed"
+    dxguide_pdf_en man_w_dx610 man_dx61x man_dx61x_cs man_dx61x-sim || fail "the build failed"
 fi
 for f in W_dx610 dx61x-sim dx61x; do
   [ -x "$build/bin/$f" ] || fail "$build/bin/$f is missing: build it first"

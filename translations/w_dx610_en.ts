@@ -199,7 +199,7 @@
     </message>
     <message>
         <source>counter: akce %1 není start, stop, clear ani preset</source>
-        <translation>counter: action %1 is none of start, stop, clear and preset</translation>
+        <translation>counter: action %1 is not one of start, stop, clear or preset</translation>
     </message>
     <message>
         <source>counter preset: chybí HODNOTA</source>
@@ -327,7 +327,7 @@
     </message>
     <message>
         <source>chybí povinný argument</source>
-        <translation>required argument missing</translation>
+        <translation>missing the required argument</translation>
     </message>
     <message>
         <source>nesprávný počet hodnot</source>
@@ -375,11 +375,11 @@
     </message>
     <message>
         <source>hodnota %1 klíče „Rozhraní“ není známé rozhraní</source>
-        <translation>the value %1 of the key „Rozhraní“ is no known interface</translation>
+        <translation>the value %1 of the key “Rozhraní” is no known interface</translation>
     </message>
     <message>
         <source>chybí klíč „Rozhraní“ v oddílu „Připojení“</source>
-        <translation>the key „Rozhraní“ is missing in the section „Připojení“</translation>
+        <translation>the key “Rozhraní” is missing in the section “Připojení”</translation>
     </message>
     <message>
         <source> (soubor je zřejmě v UTF-8, program ho píše v kódování Windows-1250)</source>
@@ -515,7 +515,7 @@
     </message>
     <message>
         <source>, čas na odpověď %1 ms</source>
-        <translation>, time for an answer %1 ms</translation>
+        <translation>, timeout %1 ms</translation>
     </message>
     <message>
         <source>(kód %1)</source>
@@ -729,7 +729,7 @@
     </message>
     <message>
         <source>není počet sekund 1 až 255 ani 0 (vypnuto).</source>
-        <translation>is no number of seconds 1 to 255 nor 0 (off).</translation>
+        <translation>is not a number of seconds from 1 to 255, or 0 (off).</translation>
     </message>
     <message>
         <source>není rychlost modulu (600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200).</source>
@@ -737,7 +737,7 @@
     </message>
     <message>
         <source>není even, odd ani none.</source>
-        <translation>is none of even, odd and none.</translation>
+        <translation>is not one of even, odd or none.</translation>
     </message>
     <message>
         <source>není qlink2 ani modbus.</source>
@@ -871,6 +871,10 @@
         <source>%1, bity 4–7</source>
         <translation>%1, bits 4–7</translation>
     </message>
+    <message>
+        <source># Konfigurace modulu %1 (W_DX610). Popis formátu: docs/config-file.md</source>
+        <translation># Configuration of module %1 (W_DX610). The format: docs/config-file.md</translation>
+    </message>
 </context>
 <context>
     <name>dx::ConfigFileForms</name>
@@ -998,11 +1002,11 @@ Reason: %2.</translation>
     </message>
     <message>
         <source>Zvolte alespoň jednu rychlost</source>
-        <translation>Choose at least one speed</translation>
+        <translation>Select at least one speed</translation>
     </message>
     <message>
         <source>Zvolte alespoň jednu paritu</source>
-        <translation>Choose at least one parity</translation>
+        <translation>Select at least one parity</translation>
     </message>
     <message>
         <source>Otevřené připojení bylo uzavřeno. </source>
@@ -1240,7 +1244,7 @@ Reason: %2.</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation>Ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -1352,6 +1356,11 @@ Reason: %2.</translation>
     <message>
         <source> Rychlost  </source>
         <translation> Speed  </translation>
+    </message>
+    <message>
+        <source>Bd</source>
+        <extracomment>The unit after the speed&apos;s number: Czech writes it without a blank (&quot;9600Bd&quot;).</extracomment>
+        <translation> Bd</translation>
     </message>
 </context>
 <context>
@@ -1569,7 +1578,7 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation>Ok</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -1615,7 +1624,7 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>Výrobce</source>
-        <translation>Maker</translation>
+        <translation>Manufacturer</translation>
     </message>
     <message>
         <source>Výrobek</source>
@@ -1643,7 +1652,7 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>Vybrat</source>
-        <translation>Choose</translation>
+        <translation>Select</translation>
     </message>
     <message>
         <source>Zrušit</source>
@@ -1655,7 +1664,7 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>Vyberte port v seznamu.</source>
-        <translation>Choose a port in the list.</translation>
+        <translation>Select a port in the list.</translation>
     </message>
 </context>
 <context>
@@ -1851,7 +1860,7 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>Transakcí: %1   chyby: %2 (časový limit %3, vadná odpověď %4, stav modulu %5, jiné %6)   odezva průměr %7 ms, nejhorší %8 ms   %9 transakcí/s</source>
-        <translation>Transactions: %1   errors: %2 (time-out %3, bad reply %4, module status %5, other %6)   response mean %7 ms, worst %8 ms   %9 transactions/s</translation>
+        <translation>Transactions: %1   errors: %2 (timeout %3, bad reply %4, module status %5, other %6)   response mean %7 ms, worst %8 ms   %9 transactions/s</translation>
     </message>
     <message>
         <source>   vypadlo nejstarších: </source>
@@ -1903,7 +1912,7 @@ Restart the module now?</translation>
     </message>
     <message>
         <source>časový limit</source>
-        <translation>time-out</translation>
+        <translation>timeout</translation>
     </message>
     <message>
         <source>vadná odpověď</source>
@@ -2069,11 +2078,11 @@ Reason: %2.</translation>
     </message>
     <message>
         <source>--listen: port „%1“ není 0 až 65535</source>
-        <translation>--listen: port „%1“ is not 0 to 65535</translation>
+        <translation>--listen: port “%1” is not 0 to 65535</translation>
     </message>
     <message>
         <source>--listen: „%1“ není adresa IPv4</source>
-        <translation>--listen: „%1“ is not an IPv4 address</translation>
+        <translation>--listen: “%1” is not an IPv4 address</translation>
     </message>
     <message>
         <source>nelze připravit Modbus TCP na %1: %2</source>

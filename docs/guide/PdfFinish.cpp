@@ -96,9 +96,52 @@ QByteArray Real(double v) {
 }
 
 struct Place {
-    int page = -1; // object number of the page
+    int page = -1;      // object number of the page
+    int pageNumber = 0; // 1 for the first page
     double top = 0;
 };
+
+// Where each marked heading is, and the annotation lists without the markers.
+struct Found {
+    std::vector<Place> places;
+    std::map<int, QByteArray> rewritten; // annotation list object -> its new text
+};
+
+Found FindHeadings(const PdfFile& file, const std::vector<int>& pages, size_t count) {
+    Found found;
+    found.places.resize(count);
+    static const QRegularExpression uri(R"(/URI\s*\()" + QString::fromLatin1(kMarker) +
+                                        R"((\d+)\))");
+    static const QRegularExpression rect(
+        R"(/Rect\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])");
+    for (size_t index = 0; index < pages.size(); ++index) {
+        const int page = pages[index];
+        const int list = PdfFile::RefAfter(file.Object(page), "/Annots");
+        if (list < 0) continue;
+        QByteArray kept = "[";
+        bool changed = false;
+        for (const int annotation : PdfFile::Refs(file.Object(list))) {
+            const QString text = QString::fromLatin1(file.Object(annotation));
+            const auto marker = uri.match(text);
+            if (!marker.hasMatch()) {
+                kept += " " + QByteArray::number(annotation) + " 0 R";
+                continue;
+            }
+            changed = true;
+            const auto n = static_cast<size_t>(marker.captured(1).toInt());
+            const auto r = rect.match(text);
+            if (n < count && found.places[n].page < 0 && r.hasMatch())
+                found.places[n] = {page, static_cast<int>(index) + 1, r.captured(4).toDouble()};
+        }
+        if (changed) found.rewritten[list] = kept + " ]";
+    }
+    return found;
+}
+
+std::vector<int> PageObjects(const PdfFile& file) {
+    const QByteArray catalog = file.Object(file.TrailerRef("/Root"));
+    return PdfFile::Refs(file.Object(PdfFile::RefAfter(catalog, "/Pages")));
+}
 
 } // namespace
 
@@ -125,6 +168,15 @@ std::optional<qint64> SourceDateEpoch() {
     return v;
 }
 
+std::vector<int> HeadingPages(const QByteArray& pdf, size_t count) {
+    const PdfFile file(pdf);
+    const Found found = FindHeadings(file, PageObjects(file), count);
+    std::vector<int> numbers;
+    for (const Place& place : found.places)
+        numbers.push_back(place.pageNumber);
+    return numbers;
+}
+
 QByteArray FinishPdf(const QByteArray& original, const std::vector<OutlineHeading>& headings,
                      std::optional<qint64> creationEpoch) {
     QByteArray pdf = original;
@@ -149,35 +201,10 @@ QByteArray FinishPdf(const QByteArray& original, const std::vector<OutlineHeadin
     const int root = file.TrailerRef("/Root");
     const int info = file.TrailerRef("/Info");
     const QByteArray catalog = file.Object(root);
-    const std::vector<int> pages = PdfFile::Refs(file.Object(PdfFile::RefAfter(catalog, "/Pages")));
+    const std::vector<int> pages = PageObjects(file);
 
-    // Where each marked heading is, and the annotation lists without the markers.
-    std::vector<Place> places(headings.size());
-    std::map<int, QByteArray> rewritten; // annotation list object -> its new text
-    static const QRegularExpression uri(R"(/URI\s*\()" + QString::fromLatin1(kMarker) +
-                                        R"((\d+)\))");
-    static const QRegularExpression rect(
-        R"(/Rect\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])");
-    for (const int page : pages) {
-        const int list = PdfFile::RefAfter(file.Object(page), "/Annots");
-        if (list < 0) continue;
-        QByteArray kept = "[";
-        bool changed = false;
-        for (const int annotation : PdfFile::Refs(file.Object(list))) {
-            const QString text = QString::fromLatin1(file.Object(annotation));
-            const auto marker = uri.match(text);
-            if (!marker.hasMatch()) {
-                kept += " " + QByteArray::number(annotation) + " 0 R";
-                continue;
-            }
-            changed = true;
-            const auto n = static_cast<size_t>(marker.captured(1).toInt());
-            const auto r = rect.match(text);
-            if (n < places.size() && places[n].page < 0 && r.hasMatch())
-                places[n] = {page, r.captured(4).toDouble()};
-        }
-        if (changed) rewritten[list] = kept + " ]";
-    }
+    const Found found = FindHeadings(file, pages, headings.size());
+    const std::vector<Place>& places = found.places;
     for (size_t i = 0; i < headings.size(); ++i)
         if (places[i].page < 0)
             Fail("heading not found in the PDF: " + headings[i].title.toStdString());
@@ -201,7 +228,7 @@ QByteArray FinishPdf(const QByteArray& original, const std::vector<OutlineHeadin
             children[chapter].push_back(i);
         }
     }
-    std::map<int, QByteArray> objects = rewritten;
+    std::map<int, QByteArray> objects = found.rewritten;
     const auto linkSiblings = [&](const std::vector<size_t>& list) {
         for (size_t k = 0; k < list.size(); ++k) {
             const size_t i = list[k];

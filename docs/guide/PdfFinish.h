@@ -30,6 +30,10 @@ std::vector<OutlineHeading> MarkOutlineHeadings(QTextDocument& doc);
 // The seconds since 1970 in SOURCE_DATE_EPOCH, when it is set to a number.
 std::optional<qint64> SourceDateEpoch();
 
+// The page (1 for the first) each of the first `count` marked headings is printed on, 0
+// where one was not found: the contents page lists them.
+std::vector<int> HeadingPages(const QByteArray& pdf, size_t count);
+
 // Sets the creation date (when given) and adds the outline of the marked headings.
 // Throws std::runtime_error when the file is not the PDF the writer makes or a marked
 // heading was not found in it.

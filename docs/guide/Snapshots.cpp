@@ -118,7 +118,7 @@ void TakeConfigFileLoad(dx::TForm1& main, Album& album) {
     file.date = "2026-12-17T10:02:03Z"; // not the clock: the picture stays the same
     file.note = dx::InEnglish() ? "Cabinet 3, line B" : "Rozvaděč 3, linka B";
     QTemporaryDir folder;
-    const QString path = folder.filePath("rozvadec-3.dxcfg");
+    const QString path = folder.filePath(dx::InEnglish() ? "cabinet-3.dxcfg" : "rozvadec-3.dxcfg");
     if (dx::ops::SaveConfigFile(path.toStdString(), file))
         throw std::runtime_error("cannot write the configuration file");
 

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "TempDir.h"
 
@@ -120,6 +123,26 @@ TEST_F(Installed, AppStreamMetadataIsValidAndNamesTheDesktopEntry) {
     EXPECT_NE(text.find("<mediatype>application/x-dxcfg</mediatype>"), std::string::npos);
 }
 
+// The desktop shows the entry in English, and in Czech to Czech readers; the software
+// centre and the package say the program speaks both.
+TEST_F(Installed, DesktopEntryAndMetadataSpeakEnglishAndCzech) {
+    const std::string entry = dxtest::ReadFile(Prefix() / "share/applications/w_dx610.desktop");
+    for (const char* line :
+         {"\nGenericName=DX-610 to DX-614 module settings\n",
+          "\nGenericName[cs]=Nastavení modulů DX-610 až DX-614\n",
+          "\nComment=Configure and service DX-610 to DX-614 digital I/O modules\n",
+          "\nComment[cs]=Nastavení a servis modulů digitálních vstupů a výstupů "
+          "DX-610 až DX-614\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    const std::string metainfo =
+        dxtest::ReadFile(Prefix() / "share/metainfo/com.example.w_dx610.metainfo.xml");
+    EXPECT_NE(metainfo.find("in Czech and English"), std::string::npos);
+    EXPECT_NE(metainfo.find("<lang>en</lang>"), std::string::npos);
+    EXPECT_EQ(metainfo.find("is in Czech."), std::string::npos);
+    EXPECT_NE(dxtest::ReadFile(DX_SOURCE_DIR "/debian/control").find("in Czech and English"),
+              std::string::npos);
+}
+
 TEST_F(Installed, UdevRuleGivesAdaptersToDialoutAndKeepsModemManagerAway) {
     const std::string rules =
         dxtest::ReadFile(Prefix() / "lib/udev/rules.d/60-w_dx610-serial.rules");
@@ -196,7 +219,7 @@ TEST_F(Installed, ProgramConnectsToTheInstalledVirtualModuleThroughItsInstalledD
 // connection fail at once, in the dialog's language.
 TEST_F(Installed, EnglishEditionIsInstalledAndFoundByTheInstalledProgram) {
     for (const char* f : {"share/w_dx610/W_dx610_Help.pdf", "share/qt6/translations/w_dx610_en.qm",
-                          "share/man/man1/dx61x.1.gz", "share/man/en/man1/dx61x.1.gz"})
+                          "share/man/man1/dx61x.1.gz", "share/man/cs/man1/dx61x.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(Prefix() / f)) << f;
 
     QProcess program;
@@ -219,6 +242,47 @@ TEST_F(Installed, EnglishEditionIsInstalledAndFoundByTheInstalledProgram) {
         << err.toStdString();
     EXPECT_EQ(f["status"].toStdString(), "Invalid UDP port") << err.toStdString();
     EXPECT_FALSE(err.contains("not found")) << err.toStdString();
+}
+
+// Every document the installed programs, their manual pages and the installed documents
+// point to is installed too: each file name ending in .md, .json or .pdf they name (as
+// "docs/gateway.md", "/usr/share/doc/w-dx610/dx61x.md" or a bare "W_dx610_Help.pdf") is
+// a file somewhere under the prefix.
+TEST_F(Installed, EveryDocumentThePackagePointsToIsInstalled) {
+    QString said;
+    for (const auto& [program, args] :
+         std::vector<std::pair<const char*, QStringList>>{{"bin/w_dx610", {"--help"}},
+                                                          {"bin/dx61x", {"--help"}},
+                                                          {"bin/dx61x", {"--lang", "en", "--help"}},
+                                                          {"bin/dx61x-sim", {"--help"}}})
+        said += RunToEnd(Q(Prefix() / program), args);
+    std::set<std::string> installed;
+    for (const auto& entry : fs::recursive_directory_iterator(Prefix()))
+        if (entry.is_regular_file()) installed.insert(entry.path().filename().string());
+    int pages = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Prefix() / "share")) {
+        const fs::path& file = entry.path();
+        if (!entry.is_regular_file()) continue;
+        if (file.extension() == ".gz" &&
+            file.parent_path().filename().string().starts_with("man")) {
+            said += RunToEnd("zcat", {Q(file)});
+            ++pages;
+        } else if (file.extension() == ".md") {
+            said += QString::fromStdString(dxtest::ReadFile(file));
+        }
+    }
+    EXPECT_GE(pages, 4) << "w_dx610(1), dx61x-sim(1) and dx61x(1) in two languages";
+
+    // roff's escapes out of the way: "config\-file.md", "w\-dx610/\:dx61x.md".
+    said.replace("\\-", "-").remove("\\:").remove("\\&");
+    static const QRegularExpression document(R"(([A-Za-z0-9_][A-Za-z0-9_.-]*\.(md|json|pdf))\b)");
+    std::set<std::string> named;
+    for (const auto& m : document.globalMatch(said))
+        named.insert(m.captured(1).toStdString());
+    for (const char* expected : {"gateway.md", "dx61x.schema.json", "dx61x.md", "W_dx610_Help.pdf"})
+        EXPECT_TRUE(named.count(expected)) << expected << " is named nowhere: the search is wrong";
+    for (const std::string& name : named)
+        EXPECT_TRUE(installed.count(name)) << name << " is pointed to but not installed";
 }
 
 } // namespace

@@ -65,7 +65,8 @@ TEST(DebianPackage, InstallsAndRemovesCleanly) {
          {"usr/lib/w_dx610/W_dx610", "usr/lib/w_dx610/libRDX1738.so", "usr/bin/dx61x-sim",
           "usr/share/w_dx610/W_dx610_Napoveda.pdf", "usr/share/applications/w_dx610.desktop",
           "usr/share/w_dx610/W_dx610_Help.pdf", "usr/share/qt6/translations/w_dx610_en.qm",
-          "usr/share/man/man1/dx61x.1.gz", "usr/share/man/en/man1/dx61x.1.gz"})
+          "usr/share/man/man1/dx61x.1.gz", "usr/share/man/cs/man1/dx61x.1.gz",
+          "usr/share/doc/w-dx610/gateway.md", "usr/share/doc/w-dx610/dx61x.schema.json"})
         EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
     EXPECT_EQ(fs::read_symlink(root / "usr/bin/w_dx610"), fs::path("../lib/w_dx610/W_dx610"));
 

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -114,34 +116,124 @@ template <typename Form> std::unique_ptr<QWidget> WithData(dx::TData* data) {
     return form;
 }
 
-TEST_F(Accessibility, EveryControlOfEveryWindowHasAName) {
-    dx::TForm1 main(nullptr, setup_);
-    EXPECT_EQ(Unnamed(main), std::vector<std::string>{}) << "main window";
+using WindowMaker = std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>;
 
-    dx::TFormPripojeni connection;
-    connection.SetData(&data_);
-    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> windows[] = {
-        {"Adresa, rychlost", [this] { return WithData<dx::TFormNastavAdr>(&data_); }},
-        {"Digitální vstupy", [this] { return WithData<dx::TFormNastavDIN>(&data_); }},
-        {"Digitální výstupy", [this] { return WithData<dx::TFormNastavDOUT>(&data_); }},
-        {"Restart modulu", [this] { return WithData<dx::TFormRestartModulu>(&data_); }},
-        {"Okamžité vstupy", [this] { return WithData<dx::TForm11>(&data_); }},
-        {"Okamžité výstupy", [this] { return WithData<dx::TForm9>(&data_); }},
-        {"Čítače", [this] { return WithData<dx::TFormOkamCNT>(&data_); }},
-        {"Status registr", [this] { return WithData<dx::TForm15>(&data_); }},
-        {"Uložení konfigurace", [this] { return WithData<dx::TFormUlozKonfiguraci>(&data_); }},
-        {"Nahrání konfigurace", [this] { return WithData<dx::TFormNahrajKonfiguraci>(&data_); }},
+// Every window but the main window and the connection dialog, made afresh.
+std::vector<WindowMaker> Windows(dx::TData* data, dx::TFormPripojeni& connection) {
+    return {
+        {"Adresa, rychlost", [data] { return WithData<dx::TFormNastavAdr>(data); }},
+        {"Digitální vstupy", [data] { return WithData<dx::TFormNastavDIN>(data); }},
+        {"Digitální výstupy", [data] { return WithData<dx::TFormNastavDOUT>(data); }},
+        {"Restart modulu", [data] { return WithData<dx::TFormRestartModulu>(data); }},
+        {"Okamžité vstupy", [data] { return WithData<dx::TForm11>(data); }},
+        {"Okamžité výstupy", [data] { return WithData<dx::TForm9>(data); }},
+        {"Čítače", [data] { return WithData<dx::TFormOkamCNT>(data); }},
+        {"Status registr", [data] { return WithData<dx::TForm15>(data); }},
+        {"Uložení konfigurace", [data] { return WithData<dx::TFormUlozKonfiguraci>(data); }},
+        {"Nahrání konfigurace", [data] { return WithData<dx::TFormNahrajKonfiguraci>(data); }},
         {"O programu", [] { return std::make_unique<dx::TFormOProgramu>(); }},
         {"Záznam komunikace", [] { return std::make_unique<dx::TrafficLogWindow>(); }},
         {"Sériové porty", [] { return std::make_unique<dx::TFormPorty>(); }},
         {"Vyhledání modulů",
          [&connection] { return std::make_unique<dx::ScanDialog>(connection); }},
     };
-    for (const auto& [title, make] : windows) {
+}
+
+TEST_F(Accessibility, EveryControlOfEveryWindowHasAName) {
+    dx::TForm1 main(nullptr, setup_);
+    EXPECT_EQ(Unnamed(main), std::vector<std::string>{}) << "main window";
+
+    dx::TFormPripojeni connection;
+    connection.SetData(&data_);
+    for (const auto& [title, make] : Windows(&data_, connection)) {
         const auto window = make();
         EXPECT_EQ(Unnamed(*window), std::vector<std::string>{}) << title;
         window->close();
     }
+}
+
+// Everything a screen reader can read of the window: the name, description and value of
+// each node of its accessibility tree that is not hidden.
+void ReadableTexts(QAccessibleInterface* node, QStringList& texts) {
+    if (!node || node->state().invisible) return;
+    for (const auto kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+        if (const QString text = node->text(kind).simplified(); !text.isEmpty()) texts << text;
+    for (int i = 0; i < node->childCount(); ++i)
+        ReadableTexts(node->child(i), texts);
+}
+
+// The texts the window shows in its labels (status panels, messages, values) that a
+// screen reader cannot read: a label's text is read when it is its name, its
+// description, or a value of the tree.
+std::vector<std::string> Unreadable(QWidget& window) {
+    window.show();
+    QCoreApplication::processEvents();
+    QStringList readable;
+    ReadableTexts(QAccessible::queryAccessibleInterface(&window), readable);
+    std::vector<std::string> unreadable;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->text().trimmed().isEmpty()) continue;
+        QString shown = label->text();
+        if (Qt::mightBeRichText(shown))
+            shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+        shown = shown.remove(QLatin1Char('&')).simplified();
+        bool found = false;
+        for (const QString& text : readable)
+            found = found || QString(text).remove(QLatin1Char('&')) == shown;
+        if (!found)
+            unreadable.push_back(label->objectName().toStdString() + " '" + shown.toStdString() +
+                                 "'");
+    }
+    return unreadable;
+}
+
+// A status a window shows reaches the screen reader: checked through Qt's accessibility
+// interfaces, which are what Qt's AT-SPI bridge hands to the desktop's screen reader (the
+// offscreen platform the tests run on has no AT-SPI bridge of its own).
+TEST_F(Accessibility, EveryStatusTextAWindowShowsIsReadable) {
+    dx::TForm1 main(nullptr, setup_);
+    EXPECT_EQ(Unreadable(main), std::vector<std::string>{}) << "main window";
+
+    // The connection dialog after a real failure: COM250 stands for no device.
+    QTemporaryDir config;
+    ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    dx::TFormPripojeni connection;
+    connection.SetData(&data_);
+    connection.show();
+    connection.ComboInterface->setCurrentIndex(dx::ikSerial);
+    connection.EditParam1->setText("250");
+    connection.ButtonInit->click();
+    QCoreApplication::processEvents();
+    const QString failure = connection.PanelStatus->text();
+    ASSERT_FALSE(failure.isEmpty());
+    EXPECT_EQ(Unreadable(connection), std::vector<std::string>{}) << failure.toStdString();
+    const auto* panel = QAccessible::queryAccessibleInterface(connection.PanelStatus);
+    EXPECT_EQ(panel->text(QAccessible::Name), failure);
+    EXPECT_EQ(panel->text(QAccessible::Description), QString::fromUtf8("Status připojení"));
+
+    for (const auto& [title, make] : Windows(&data_, connection)) {
+        const auto window = make();
+        EXPECT_EQ(Unreadable(*window), std::vector<std::string>{}) << title;
+        window->close();
+    }
+}
+
+// The counters' twelve buttons are announced with their counter, also after Start has
+// become Stop.
+TEST_F(Accessibility, CounterButtonsAreNamedWithTheirCounter) {
+    dx::TFormOkamCNT counters;
+    counters.SetData(&data_);
+    counters.show();
+    const auto name = [&](const char* objectName) {
+        return NameOf(counters.findChild<QPushButton*>(objectName));
+    };
+    EXPECT_EQ(name("Button1"), "Start CNT0");
+    EXPECT_EQ(name("Button9"), "Start CNT3");
+    EXPECT_EQ(name("Button3"), "Vynulovat CNT0");
+    EXPECT_EQ(name("Button13"), "Nastavit CNT3");
+    counters.findChild<QPushButton*>("Button2")->click();
+    EXPECT_EQ(counters.findChild<QPushButton*>("Button2")->text(), "Stop");
+    EXPECT_EQ(name("Button2"), "Stop CNT1");
 }
 
 // Every interface shows its own fields; each is read with the caption beside it.
@@ -153,7 +245,11 @@ TEST_F(Accessibility, ConnectionFieldsAreNamedByTheirCaptionsForEveryInterface) 
     EXPECT_EQ(NameOf(form.EditAddress), QString::fromUtf8("Adresa připojeného modulu"));
     EXPECT_EQ(NameOf(form.ComboSpeed), QString::fromUtf8("Komunikační rychlost"));
     EXPECT_EQ(NameOf(form.ButtonPorts), QString::fromUtf8("Seznam sériových portů"));
-    EXPECT_EQ(NameOf(form.PanelStatus), QString::fromUtf8("Status připojení"));
+    // The status panel's name is its text (a screen reader reads the status); what it is
+    // comes as its description.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(form.PanelStatus)->text(QAccessible::Description),
+        QString::fromUtf8("Status připojení"));
 
     struct Case {
         int kind;

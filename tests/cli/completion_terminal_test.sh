@@ -68,5 +68,10 @@ dx61x config set input-negation.DIN2=1|dx61x config set input-negation.DIN2=1
 dx61x config set power-on-state.D|dx61x config set power-on-state.DOUT
 dx61x --parity e|dx61x --parity even 
 dx61x --com 3 config load l|dx61x --com 3 config load line1.dxcfg 
+dx61x --lang e|dx61x --lang en 
+dx61x --lang c|dx61x --lang cs 
+dx61x --la|dx61x --lan
+dx61x --lang|dx61x --lang 
+dx61x --lang en ide|dx61x --lang en identify 
 TABLE
 exit $failed

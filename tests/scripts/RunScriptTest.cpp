@@ -85,6 +85,25 @@ TEST_F(RunScript, StopsBeforeBuildingWithoutADisplay) {
     EXPECT_TRUE(fs::is_empty(build)) << "it configured or built before looking for a display";
 }
 
+// --help is the script's own: its usage and exit code 0, before any display check, build
+// or virtual module; after "--" the arguments go to the virtual module, a --help too.
+TEST_F(RunScript, HelpPrintsItsOwnUsage) {
+    for (const char* help : {"--help", "-h"}) {
+        Script script({help}, OnThisBuild());
+        EXPECT_EQ(script.Finish(), 0) << script.Output();
+        EXPECT_NE(script.Output().find("./scripts/run.sh [--] [VIRTUAL MODULE OPTION]..."),
+                  std::string::npos)
+            << script.Output();
+        EXPECT_NE(script.Output().find("DX_SIM_UDP_PORT"), std::string::npos);
+        EXPECT_EQ(script.Output().find("virtual module did not start"), std::string::npos);
+        EXPECT_FALSE(fs::exists(run)) << "it set up a run folder";
+    }
+    Script passed({"--", "--module", "5,model=699"}, OnThisBuild());
+    EXPECT_EQ(passed.Finish(), 1);
+    EXPECT_NE(passed.Output().find("dx61x-sim: bad module setting 'model=699'"), std::string::npos)
+        << passed.Output();
+}
+
 TEST_F(RunScript, StopsWithTheVirtualModulesMessageWhenItCannotStart) {
     Script script({"--module", "5,model=699"}, OnThisBuild());
     EXPECT_EQ(script.Finish(), 1);

@@ -178,17 +178,17 @@ const RunCase kRuns[] = {
     {"unknown command",
      "frob",
      2,
-     {"dx61x: unknown command „frob“ (identify,", "Help: dx61x --help"},
+     {"dx61x: unknown command “frob” (identify,", "Help: dx61x --help"},
      {"dx61x: neznámý příkaz „frob“ (identify,", "Nápověda: dx61x --help"}},
     {"unknown option",
      "--bogus identify",
      2,
-     {"dx61x: superfluous or unknown arguments: „--bogus“"},
+     {"dx61x: superfluous or unknown arguments: “--bogus”"},
      {"dx61x: nadbytečné nebo neznámé argumenty: „--bogus“"}},
     {"missing argument",
      "counter 1",
      2,
-     {"dx61x: required argument missing ACTION"},
+     {"dx61x: missing the required argument ACTION"},
      {"dx61x: chybí povinný argument AKCE"}},
     {"missing value",
      "{lan} scan --from",
@@ -198,7 +198,7 @@ const RunCase kRuns[] = {
     {"wrong list",
      "{lan} serve --modules 1,300",
      2,
-     {"dx61x: --modules: „1,300“ is not a list of addresses 0 to 255"},
+     {"dx61x: --modules: “1,300” is not a list of addresses 0 to 255"},
      {"dx61x: --modules: „1,300“ není seznam adres 0 až 255"}},
     {"options together",
      "{lan} serve --read-only --allow-config",
@@ -208,12 +208,12 @@ const RunCase kRuns[] = {
     {"same setting twice",
      "{lan} config set address=1 communication.address=2",
      2,
-     {"and „address“ set the same thing"},
+     {"and “address” set the same thing"},
      {"a „address“ nastavují totéž"}},
     {"no connection",
      "identify",
      2,
-     {"dx61x: no connection chosen: give --lan", "(settings file „"},
+     {"dx61x: no connection chosen: give --lan", "(settings file “"},
      {"dx61x: není zvoleno připojení: zadejte --lan", "(soubor nastavení „"}},
     {"scan",
      "{com} scan --from 4 --to 6 --speeds 115200",
@@ -235,7 +235,7 @@ const RunCase kRuns[] = {
     {"failed line",
      "-v --settings {dir}/empty.ini --lan 127.0.0.1:{closed} --timeout 50 identify",
      1,
-     {"dx61x: line DX-1738 127.0.0.1:", ", address 1, time for an answer 50 ms\n",
+     {"dx61x: line DX-1738 127.0.0.1:", ", address 1, timeout 50 ms\n",
       "dx61x: the LAN converter cannot be reached", "(code 59; line DX-1738"},
      {"dx61x: linka DX-1738 127.0.0.1:", ", adresa 1, čas na odpověď 50 ms\n",
       "dx61x: převodník LAN není dosažitelný", "(kód 59; linka DX-1738"}},
@@ -312,7 +312,7 @@ TEST_F(Dx61xEnglish, RunsAgainstTheVirtualModuleAreEnglish) {
 TEST_F(Dx61xEnglish, AWrongLanguageIsRefused) {
     const ProgramRun run = RunProgram(Env("LANG=en_US.UTF-8"), DX61X_PROGRAM, "--lang de identify");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.output.find("--lang: language „de“ is neither cs nor en"), std::string::npos)
+    EXPECT_NE(run.output.find("--lang: language “de” is neither cs nor en"), std::string::npos)
         << run.output;
 }
 

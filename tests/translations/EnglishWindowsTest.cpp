@@ -366,7 +366,7 @@ TEST_F(EnglishWindows, TrafficLogOfEveryOutcome) {
         const char* rowStart;
     };
     const Filter filters[] = {
-        {outcome, "time-out", ColStatus, "40 – "},
+        {outcome, "timeout", ColStatus, "40 – "},
         {outcome, "bad reply", ColStatus, "41 – "},
         {outcome, "module status", ColStatus, "1 – the module does not know the command"},
         {command, "read register", ColCommand, "read register 63"},
@@ -385,7 +385,7 @@ TEST_F(EnglishWindows, TrafficLogOfEveryOutcome) {
         f.combo->setCurrentIndex(0);
     }
     // The time-out's row: nothing came back.
-    outcome->setCurrentIndex(outcome->findText("time-out"));
+    outcome->setCurrentIndex(outcome->findText("timeout"));
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.data(rows.index(0, ColReceived)).toString(), "(nothing)");
     EXPECT_TRUE(rows.data(rows.index(0, ColStatus)).toString().startsWith("40 – the module did"));
