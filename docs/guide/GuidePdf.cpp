@@ -116,7 +116,8 @@ Printed Print(const QString& markdown, const QString& pictureFolder, const QStri
     // Text is text: "COM<n>" in a table cell is no tag, so no HTML is taken from the
     // source (the contents marker is replaced before).
     doc.setMarkdown(WithContents(markdown),
-                    QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
+                    QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub) |
+                        QTextDocument::MarkdownNoHTML);
     AddContentsPages(doc, ChapterTitles(markdown), chapterPages, textWidth);
     PlacePictures(doc, pictureFolder, textWidth);
     printed.sections = BreakPagesAtSections(doc);

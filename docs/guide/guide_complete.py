@@ -82,7 +82,7 @@ def pieces(source):
 
 def pdf_words(pdf):
     """The PDF's text as words, in pdftotext's reading order, without page numbers."""
-    out = subprocess.run(["pdftotext", "-enc", "UTF-8", pdf, "-"], check=True,
+    out = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"], check=True,
                          capture_output=True).stdout.decode("utf-8")
     kept = []
     for index, page in enumerate(out.split("\f"), start=1):
@@ -137,7 +137,9 @@ class Text:
                 w = self.words[i]
                 rest = wanted[k][done:]
                 stack.append((i + 1, k, done))  # something between
-                if w == rest:
+                if w.startswith(rest):
+                    # the word, or its last part; pdftotext glues a word that ends a line
+                    # in "-" to the next word it reads, which may be another cell's
                     stack.append((i + 1, k + 1, 0))
                 elif rest.startswith(w):
                     stack.append((i + 1, k, done + len(w)))
@@ -152,7 +154,7 @@ class Text:
         reach = 4 * len(wanted) + 60
         first = wanted[0]
         for start, w in enumerate(self.words):
-            if first.startswith(w) and self._match_from(start, wanted, reach):
+            if (first.startswith(w) or w.startswith(first)) and self._match_from(start, wanted, reach):
                 return True
         return False
 

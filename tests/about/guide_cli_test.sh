@@ -22,7 +22,7 @@ help_codes() {
 # The keys of the help's config set list (its paragraph): every "name.part" of it.
 help_keys() {
     awk -v head="$1" 'index($0, head) == 1 { on = 1; next } on && /^$/ { on = 0 } on' |
-        grep -oE '[a-z][a-z-]*\.([A-Z]+[0-9]+|reg[0-9]+|[a-z]+)' | sort -u
+        grep -oE '[a-z][a-z-]*\.([A-Z]+[0-9]+|reg[0-9]+|[a-z]+)' | grep -vE '\.(md|json)$' | sort -u
 }
 # The first column of the guide's table whose header row is given, one a line.
 guide_column() {
