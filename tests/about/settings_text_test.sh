@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Where the settings file lives is said in the same sentence everywhere: the English one
 # of state/SettingsLocationText.h in w_dx610 --help, its manual page, the README,
-# docs/dx61x.md, the English dx61x(1) and the English user guide; the Czech one in
-# dx61x(1) and the user guide.
+# docs/dx61x.md, the English dx61x(1) (the default page) and the English user guide; the
+# Czech one in the Czech dx61x(1) and the user guide.
 #   settings_text_test.sh SOURCE_DIR W_DX610 MAN_FOLDER
 set -u
 source_dir=$1
@@ -30,9 +30,9 @@ check "w_dx610 --help" "$("$program" --help | flat)" "$english"
 check "w_dx610(1)" "$(man_text "$man_folder/w_dx610.1.gz")" "$english"
 check "README.md" "$(flat <"$source_dir/README.md")" "$english"
 check "docs/dx61x.md" "$(flat <"$source_dir/docs/dx61x.md")" "$english"
-check "dx61x(1)" "$(man_text "$man_folder/dx61x.1.gz")" "$czech"
+check "dx61x(1) in Czech" "$(man_text "$man_folder/cs/dx61x.1.gz")" "$czech"
 check "the user guide" "$(flat <"$source_dir/docs/napoveda/napoveda.md")" "$czech"
-check "dx61x(1) in English" "$(man_text "$man_folder/en/dx61x.1.gz")" "$english"
+check "dx61x(1), the English default" "$(man_text "$man_folder/dx61x.1.gz")" "$english"
 check "the English user guide" "$(flat <"$source_dir/docs/help/help.md")" "$english"
 # Nothing says the older rule any more.
 for f in README.md docs/dx61x.md docs/napoveda/napoveda.md docs/help/help.md cli/dx61x.1.in \

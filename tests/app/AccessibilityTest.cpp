@@ -208,8 +208,8 @@ TEST_F(Accessibility, EveryStatusTextAWindowShowsIsReadable) {
     ASSERT_FALSE(failure.isEmpty());
     EXPECT_EQ(Unreadable(connection), std::vector<std::string>{}) << failure.toStdString();
     const auto* panel = QAccessible::queryAccessibleInterface(connection.PanelStatus);
-    EXPECT_EQ(panel->text(QAccessible::Name), failure);
-    EXPECT_EQ(panel->text(QAccessible::Description), QString::fromUtf8("Status připojení"));
+    EXPECT_EQ(panel->text(QAccessible::Name).toStdString(), failure.toStdString());
+    EXPECT_EQ(panel->text(QAccessible::Description).toStdString(), "Status připojení");
 
     for (const auto& [title, make] : Windows(&data_, connection)) {
         const auto window = make();
@@ -225,14 +225,14 @@ TEST_F(Accessibility, CounterButtonsAreNamedWithTheirCounter) {
     counters.SetData(&data_);
     counters.show();
     const auto name = [&](const char* objectName) {
-        return NameOf(counters.findChild<QPushButton*>(objectName));
+        return NameOf(counters.findChild<QPushButton*>(objectName)).toStdString();
     };
     EXPECT_EQ(name("Button1"), "Start CNT0");
     EXPECT_EQ(name("Button9"), "Start CNT3");
     EXPECT_EQ(name("Button3"), "Vynulovat CNT0");
     EXPECT_EQ(name("Button13"), "Nastavit CNT3");
     counters.findChild<QPushButton*>("Button2")->click();
-    EXPECT_EQ(counters.findChild<QPushButton*>("Button2")->text(), "Stop");
+    EXPECT_EQ(counters.findChild<QPushButton*>("Button2")->text().toStdString(), "Stop");
     EXPECT_EQ(name("Button2"), "Stop CNT1");
 }
 
