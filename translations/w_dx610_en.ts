@@ -375,7 +375,7 @@
     </message>
     <message>
         <source>hodnota %1 klíče „Rozhraní“ není známé rozhraní</source>
-        <translation>the value %1 of the key “Rozhraní” is no known interface</translation>
+        <translation>the value %1 of the key “Rozhraní” is not a known interface</translation>
     </message>
     <message>
         <source>chybí klíč „Rozhraní“ v oddílu „Připojení“</source>
@@ -499,7 +499,7 @@
     </message>
     <message>
         <source>Soubor %1 je delší než %2 bajtů, konfigurace to není.</source>
-        <translation>File %1 is longer than %2 bytes; it is no configuration.</translation>
+        <translation>File %1 is longer than %2 bytes; it is not a configuration file.</translation>
     </message>
     <message>
         <source>rozhraní %1</source>
@@ -2177,7 +2177,7 @@ Reason: %2.</translation>
     </message>
     <message>
         <source>není doba 1 až 255 s, 0 ani off</source>
-        <translation>is no period 1 to 255 s, 0 or off</translation>
+        <translation>is not a period of 1 to 255 s, 0 or off</translation>
     </message>
     <message>
         <source>nelze nastavit</source>
