@@ -609,6 +609,14 @@
         <source>(ovladač nehlásí bajty na lince)</source>
         <translation>(the driver does not report the bytes on the line)</translation>
     </message>
+    <message>
+        <source>--listen: chybí hodnota</source>
+        <translation>--listen: the value is missing</translation>
+    </message>
+    <message>
+        <source>--idle-timeout: %1 není 0 až %2 s</source>
+        <translation>--idle-timeout: %1 is not 0 to %2 s</translation>
+    </message>
 </context>
 <context>
     <name>dx::AtomicFile</name>
@@ -2098,6 +2106,34 @@ Reason: %2.</translation>
     <message>
         <source>výjimka 0x%1 (%2)</source>
         <translation>exception 0x%1 (%2)</translation>
+    </message>
+    <message>
+        <source>odpojen: rámec není Modbus TCP</source>
+        <translation>disconnected: the frame is not Modbus TCP</translation>
+    </message>
+    <message>
+        <source>nelze přijmout dalšího klienta: %1; přijímání čeká %2 s</source>
+        <translation>cannot accept another client: %1; accepting waits %2 s</translation>
+    </message>
+    <message>
+        <source>odpojen: nahrazen novým klientem (nečinný %1 s)</source>
+        <translation>disconnected: replaced by a new client (idle %1 s)</translation>
+    </message>
+    <message>
+        <source>odpojen: požadavek nepřišel celý do %1 s</source>
+        <translation>disconnected: the request did not come whole within %1 s</translation>
+    </message>
+    <message>
+        <source>odpojen: nepřevzal odpověď do %1 s</source>
+        <translation>disconnected: did not take its answer within %1 s</translation>
+    </message>
+    <message>
+        <source>odpojen: nečinný %1 s (--idle-timeout)</source>
+        <translation>disconnected: idle %1 s (--idle-timeout)</translation>
+    </message>
+    <message>
+        <source>zápis přerušen: provedeno %1 z %2 referencí</source>
+        <translation>write interrupted: %1 of %2 references carried out</translation>
     </message>
 </context>
 <context>
