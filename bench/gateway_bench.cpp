@@ -254,8 +254,13 @@ Polled Poll(int seconds, int hz, bool nuisance, int* dropped = nullptr) {
     std::atomic<int> badDropped{0};
     std::thread neverReads, trickles;
     if (nuisance) {
-        neverReads = std::thread([&] { NeverReads(server.port(), stopBad, badDropped); });
-        trickles = std::thread([&] { Trickles(server.port(), stopBad, badDropped); });
+        // GATEWAY_BENCH_BAD=never or =trickle runs one of the two alone.
+        const char* only = std::getenv("GATEWAY_BENCH_BAD");
+        const std::string which = only ? only : "";
+        if (which != "trickle")
+            neverReads = std::thread([&] { NeverReads(server.port(), stopBad, badDropped); });
+        if (which != "never")
+            trickles = std::thread([&] { Trickles(server.port(), stopBad, badDropped); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     dx::SetTransactionObserver(&Count, &use);
