@@ -38,6 +38,10 @@ constexpr size_t kReceiveLimit = 2 * kMaxAdu;
 // Keepalive: a peer that has gone without a word (a cable pulled, a host switched off)
 // is found after 30 s of silence and three unanswered probes 10 s apart.
 constexpr int kKeepIdleS = 30, kKeepIntervalS = 10, kKeepProbes = 3;
+// A client's socket holds this much of its answers (the kernel doubles it): plenty for
+// answers of at most 260 bytes each awaited, and a client that does not read fills it
+// after a few hundred answers instead of megabytes.
+constexpr int kSendBuffer = 16 * 1024;
 // A pause of accepting new clients when the process has no descriptor left for one.
 constexpr milliseconds kAcceptPause{1000};
 // The loop wakes at least this often even when no deadline is near.
@@ -239,6 +243,7 @@ void TcpServer::Accept() {
         }
         // Answers are small and each is awaited: send them at once.
         SetOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+        SetOption(fd, SOL_SOCKET, SO_SNDBUF, kSendBuffer);
         SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
         SetOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepIdleS);
         SetOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepIntervalS);
