@@ -9,8 +9,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "ConfigValues.h"
 #include "Gateway.h"
-#include "IniInteger.h"
 #include "Link.h"
 #include "QuotedText.h"
 #include "TcpServer.h"
@@ -20,44 +20,59 @@ namespace dx::cli {
 namespace {
 
 constexpr unsigned kMaxClientsLimit = 1000;
+constexpr unsigned kIdleTimeoutLimit = 86400; // a day
 
 struct Parsed {
     gateway::GatewayOptions gateway;
     gateway::ServerOptions server;
 };
 
-// "1,3-5": the units to serve.
+// "1,3-5": the units to serve, in decimal.
 std::string ParseModules(const std::string& text, std::bitset<256>& units) {
-    std::stringstream s(text);
     const std::string refusal = Fill(
         Tr("dx61x", "--modules: %1 není seznam adres 0 až 255 (například 1,3-5)"), {Quoted(text)});
+    if (text.empty()) return refusal;
+    std::stringstream s(text + ",");
+    size_t items = 0;
     for (std::string part; std::getline(s, part, ',');) {
         const size_t dash = part.find('-');
-        const auto low = ParseInteger64(part.substr(0, dash));
-        const auto high = dash == std::string::npos ? low : ParseInteger64(part.substr(dash + 1));
-        if (!low || !high || *low < 0 || *high > 255 || *low > *high) return refusal;
-        for (int64_t a = *low; a <= *high; ++a)
+        const auto low = ops::ParseDecimal(part.substr(0, dash), 255);
+        const auto high =
+            dash == std::string::npos ? low : ops::ParseDecimal(part.substr(dash + 1), 255);
+        if (!low || !high || *low > *high) return refusal;
+        for (uint64_t a = *low; a <= *high; ++a)
             units.set(static_cast<size_t>(a));
+        ++items;
     }
-    if (units.none()) return refusal;
+    // An empty item ("1,,2", "1,") is refused above: text + "," lets getline see it.
+    if (items == 0) return refusal;
     return {};
 }
 
 std::string Parse(const ServeArguments& a, Parsed& p) {
-    if (!a.listen.empty())
-        if (std::string why = gateway::ParseListenAddress(a.listen, p.server.listen); !why.empty())
+    if (a.listen) {
+        if (a.listen->empty()) return Tr("dx61x", "--listen: chybí hodnota");
+        if (std::string why = gateway::ParseListenAddress(*a.listen, p.server.listen); !why.empty())
             return why;
-    if (!a.modules.empty()) {
+    }
+    if (a.modules) {
         std::bitset<256> units;
-        if (std::string why = ParseModules(a.modules, units); !why.empty()) return why;
+        if (std::string why = ParseModules(*a.modules, units); !why.empty()) return why;
         p.gateway.units = units;
     }
-    if (!a.maxClients.empty()) {
-        const auto n = ParseInteger64(a.maxClients);
-        if (!n || *n < 1 || *n > kMaxClientsLimit)
+    if (a.maxClients) {
+        const auto n = ops::ParseDecimal(*a.maxClients, kMaxClientsLimit);
+        if (!n || *n < 1)
             return Fill(Tr("dx61x", "--max-clients: %1 není 1 až %2"),
-                        {Quoted(a.maxClients), std::to_string(kMaxClientsLimit)});
+                        {Quoted(*a.maxClients), std::to_string(kMaxClientsLimit)});
         p.server.maxClients = static_cast<unsigned>(*n);
+    }
+    if (a.idleTimeout) {
+        const auto n = ops::ParseDecimal(*a.idleTimeout, kIdleTimeoutLimit);
+        if (!n)
+            return Fill(Tr("dx61x", "--idle-timeout: %1 není 0 až %2 s"),
+                        {Quoted(*a.idleTimeout), std::to_string(kIdleTimeoutLimit)});
+        p.server.idleTimeoutS = static_cast<unsigned>(*n);
     }
     if (a.readOnly && a.allowConfig) return Tr("dx61x", "--read-only a --allow-config se vylučují");
     p.gateway.readOnly = a.readOnly;
@@ -69,9 +84,14 @@ std::string Parse(const ServeArguments& a, Parsed& p) {
 
 CLI::App* AddServeCommand(CLI::App& app, ServeArguments& args) {
     CLI::App* serve = app.add_subcommand("serve");
-    serve->add_option("--listen", args.listen);
-    serve->add_option("--modules", args.modules);
-    serve->add_option("--max-clients", args.maxClients);
+    // Each value is kept as given, an empty one too: it is refused, not taken for none.
+    const auto keep = [serve](const char* name, std::optional<std::string>& into) {
+        serve->add_option_function<std::string>(name, [&into](const std::string& v) { into = v; });
+    };
+    keep("--listen", args.listen);
+    keep("--modules", args.modules);
+    keep("--max-clients", args.maxClients);
+    keep("--idle-timeout", args.idleTimeout);
     serve->add_flag("--read-only", args.readOnly);
     serve->add_flag("--allow-config", args.allowConfig);
     return serve;
@@ -90,12 +110,14 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
         return 2;
     }
     p.server.verbose = verbose;
-    // SIGTERM and SIGINT are taken from a descriptor between requests, never in the middle
-    // of a transaction: the one running is finished, then the line is closed.
+    // SIGTERM, SIGINT and SIGHUP are taken from a descriptor between requests, never in
+    // the middle of a transaction: the one running is finished, then the line is closed.
+    // SIGHUP reloads nothing: it ends the server as it ends every dx61x command (129).
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
     if (stopFd < 0) {
@@ -131,10 +153,12 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
                     {where})
             << std::endl;
     out << "dx61x serve: " << Fill(Tr("dx61x", "Modbus TCP na %1"), {where}) << std::endl;
-    server.Run(stopFd);
+    const int signal = server.Run(stopFd);
     ::close(stopFd);
+    if (signal == 0) return 1; // the loop failed; its reason is on standard error
     out << "dx61x serve: " << Tr("dx61x", "ukončeno") << std::endl;
-    return 0;
+    // SIGTERM and SIGINT are the ordinary end of a server (systemctl stop, Ctrl+C).
+    return signal == SIGHUP ? 128 + SIGHUP : 0;
 }
 
 } // namespace dx::cli

@@ -1,8 +1,9 @@
-// dx61x serve: the modules of the line as a Modbus TCP server (gateway/), until SIGTERM
-// or SIGINT.
+// dx61x serve: the modules of the line as a Modbus TCP server (gateway/), until SIGTERM,
+// SIGINT or SIGHUP.
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace CLI {
@@ -15,9 +16,9 @@ struct ConnectionSpec;
 
 namespace dx::cli {
 
-// The options of serve as given (empty: not given).
+// The options of serve as given (nullopt: not given).
 struct ServeArguments {
-    std::string listen, modules, maxClients;
+    std::optional<std::string> listen, modules, maxClients, idleTimeout;
     bool readOnly = false, allowConfig = false;
 };
 
@@ -27,7 +28,8 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& args);
 // Checks the options; the message that refuses them, or "".
 std::string CheckServeArguments(const ServeArguments& args);
 
-// Opens the line and serves until SIGTERM or SIGINT; gives the exit code.
+// Opens the line and serves until SIGTERM or SIGINT (exit 0) or SIGHUP (129); gives the
+// exit code.
 int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool verbose,
              std::ostream& out, std::ostream& err);
 

@@ -55,14 +55,29 @@ Unit* Gateway::UnitFor(uint8_t address, uint8_t& exception) {
         return nullptr;
     }
     if (auto it = units_.find(address); it != units_.end()) return &it->second;
+    const auto absent = absent_.find(address);
+    if (absent != absent_.end() && Clock::now() < absent->second.until) {
+        exception = ex::GatewayTargetFailed;
+        return nullptr;
+    }
     // First use: a module that answers its identification is remembered.
     Unit unit;
     unit.link = line_;
     unit.link.address = address;
     if (auto o = ops::Identify(unit.link, unit.identity); !o.ok()) {
         exception = ExceptionOf(o);
+        // Only silence means the module is not there; a module that answered with a
+        // refusal is asked again next time, and so is a line that failed.
+        if (exception == ex::GatewayTargetFailed) {
+            BackOff& b = absent_[address];
+            b.wait = b.wait.count() == 0 ? kFirstBackOff : std::min(2 * b.wait, kLongestBackOff);
+            b.until = Clock::now() + b.wait;
+        } else {
+            absent_.erase(address);
+        }
         return nullptr;
     }
+    absent_.erase(address);
     return &units_.emplace(address, std::move(unit)).first->second;
 }
 
@@ -86,15 +101,29 @@ Answer Gateway::Handle(const Request& r) {
     Unit* unit = UnitFor(r.unit, refused);
     if (!unit) return {refused, {}};
     if (!r.write) answer.values.assign(r.count, 0);
+    // What only the identified module tells (its firmware, the coils' start) is checked
+    // for the whole request before any of it is written.
+    for (const Piece& p : pieces) {
+        if (!r.write || !p.row->ready) continue;
+        const std::span<const uint16_t> values(r.values.data() + p.first, p.count);
+        if (uint8_t e = p.row->ready(*unit, p.offset, values); e != ex::None) return {e, {}};
+    }
+    uint16_t done = 0;
     for (const Piece& p : pieces) {
         uint8_t e = ex::None;
+        uint16_t part = 0;
         if (r.write)
             e = p.row->write(*unit, p.offset,
-                             std::span<const uint16_t>(r.values.data() + p.first, p.count));
+                             std::span<const uint16_t>(r.values.data() + p.first, p.count), part);
         else
             e = p.row->read(*unit, p.offset,
                             std::span<uint16_t>(answer.values.data() + p.first, p.count));
-        if (e != ex::None) return {e, {}};
+        done = static_cast<uint16_t>(done + part);
+        if (e == ex::None) continue;
+        // Part of a write carried out: the module is now in a state nobody asked for,
+        // which 0x04 tells a client apart from a write that did nothing.
+        if (done > 0) return {ex::ServerDeviceFailure, {}, done};
+        return {e, {}};
     }
     return answer;
 }

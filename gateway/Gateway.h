@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -36,7 +37,15 @@ struct Request {
 struct Answer {
     uint8_t exception = 0;        // 0: done
     std::vector<uint16_t> values; // a read's values, one per reference
+    // A write that failed after part of it was carried out: the references done (the
+    // exception is then 0x04 whatever the failure, so that the client knows to read back).
+    uint16_t carriedOut = 0;
 };
+
+// A unit that did not answer its identification is not asked again for a while: the
+// requests for it get 0x0B at once instead of costing the line's time-out each.
+inline constexpr std::chrono::seconds kFirstBackOff{5};
+inline constexpr std::chrono::seconds kLongestBackOff{60};
 
 class Gateway {
   public:
@@ -54,9 +63,16 @@ class Gateway {
     // The unit, identified on first use; nullptr with the exception that refuses it.
     Unit* UnitFor(uint8_t address, uint8_t& exception);
 
+    using Clock = std::chrono::steady_clock;
+    struct BackOff {
+        Clock::time_point until;
+        std::chrono::seconds wait{0};
+    };
+
     ops::Link line_;
     GatewayOptions options_;
     std::map<uint8_t, Unit> units_;
+    std::map<uint8_t, BackOff> absent_; // units that did not answer, until when
 };
 
 } // namespace dx::gateway

@@ -21,8 +21,11 @@ struct Unit {
     ops::Link link; // the line, with the module's address
     ops::Identity identity;
     // The outputs as last written through the gateway (the module cannot read its
-    // outputs back), bit n = DOUTn; 0 until the first write.
+    // outputs back), bit n = DOUTn; until the first write, the module's power-on state,
+    // read the first time a client reads or writes coils of the unit.
     uint8_t coils = 0;
+    uint8_t coilsKnown = 0; // the bits of coils that hold the output's state
+    bool powerOnRead = false;
     // The preset values last written through the gateway; 0 until then.
     std::array<uint32_t, kCounterCount> presets{};
 };
@@ -33,7 +36,12 @@ struct Unit {
 using ReadFn = uint8_t (*)(Unit& unit, uint16_t offset, std::span<uint16_t> values);
 // Checks values before anything is sent: 0 or the exception.
 using CheckFn = uint8_t (*)(uint16_t offset, std::span<const uint16_t> values);
-using WriteFn = uint8_t (*)(Unit& unit, uint16_t offset, std::span<const uint16_t> values);
+// Checks a write against what the identified module tells, before any of the request is
+// written (it may read, never write): 0 or the exception.
+using ReadyFn = uint8_t (*)(Unit& unit, uint16_t offset, std::span<const uint16_t> values);
+// done: the references carried out, also when it fails midway.
+using WriteFn = uint8_t (*)(Unit& unit, uint16_t offset, std::span<const uint16_t> values,
+                            uint16_t& done);
 
 struct Row {
     Table table;
@@ -41,6 +49,7 @@ struct Row {
     uint16_t count; // how many references
     ReadFn read;
     CheckFn check;      // nullptr with write
+    ReadyFn ready;      // nullptr: nothing to check after the identification
     WriteFn write;      // nullptr: the row cannot be written
     bool configuration; // written only when configuration writes are allowed
     const char* module; // what the references are in the module, for the documentation

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -214,7 +215,9 @@ TEST_P(Serve, RefusalsAreModbusExceptions) {
     // asked for; every other refusal came before the line.
     EXPECT_EQ(modules[5]->Requests() - requests, 3u + 1u);
 
-    // A module that falls silent: the gateway's "target failed to respond".
+    // A module that falls silent: the gateway's "target failed to respond". (Known
+    // first: a unit that never answered is not asked again for a while.)
+    EXPECT_TRUE(One({"read_di", 7, 0, 4}).contains("values"));
     modules[7]->SetFault(dxsim::Fault::NoReply);
     EXPECT_EQ(One({"read_di", 7, 0, 4}), json({{"exception", 0x0B}}));
     modules[7]->SetFault(dxsim::Fault::None);
@@ -320,23 +323,59 @@ TEST_P(Serve, AClientThatDropsMidRequestCostsTheOthersNothing) {
 TEST_P(Serve, SigtermAndSigintFinishTheTransactionAndExit0) {
     for (int signal : {SIGTERM, SIGINT}) {
         Start();
+        const uint64_t before = modules[5]->Requests();
         std::string out;
+        int code = -1;
         std::thread client([&] {
-            int code = -1;
             out = RunProgram({kPython, DX_CLIENT_SCRIPT, std::to_string(server->port()),
-                              R"([["poll_ir", 5, 0, [8, 400]]])"},
+                              R"([["poll_ir", 5, 0, [8, 100000]]])"},
                              code);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        EXPECT_EQ(server->Stop(signal), 0);
+        // The signal comes while the client is polling: once the module has seen its
+        // identification and some of its reads (a generous wait for a loaded machine).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (modules[5]->Requests() < before + 3 + 20 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GE(modules[5]->Requests(), before + 3 + 20) << "the client was not served";
+        EXPECT_EQ(server->Stop(signal, 3000), 0);
         client.join();
         EXPECT_EQ(server->NextLine(1000), "dx61x serve: ukončeno");
         // The client saw answers, then the end of the connection, never a wrong value.
+        EXPECT_EQ(code, 0) << out;
         const json a = json::parse(out, nullptr, false);
-        if (a.is_array() && a[0].contains("seen")) {
-            EXPECT_LE(a[0].at("seen").size(), 1u) << out;
-        }
+        ASSERT_TRUE(a.is_array() && a[0].contains("seen")) << out;
+        EXPECT_GE(a[0].at("answered"), 1) << out;
+        EXPECT_EQ(a[0].at("seen"), json::array({json::array({0, 0, 0, 0, 0, 0, 0, 0})})) << out;
     }
+}
+
+// The coils start from the module's power-on state, and a single coil written never
+// switches another output.
+TEST_P(Serve, CoilsStartFromThePowerOnState) {
+    dxsim::VirtualModule& m = *modules[5];
+    m.SetRegister(dx::reg::kDoutInitialState[0], 0b1111);
+    m.Restart();
+    ASSERT_EQ(m.WrittenOutputs(), 0b1111);
+    Start();
+    EXPECT_EQ(Values({"read_coils", 5, 0, 4}), json::array({1, 1, 1, 1}));
+    EXPECT_TRUE(One({"write_coil", 5, 0, 1}).contains("values"));
+    EXPECT_EQ(m.WrittenOutputs(), 0b1111);
+    EXPECT_TRUE(One({"write_coil", 5, 2, 0}).contains("values"));
+    EXPECT_EQ(m.WrittenOutputs(), 0b1011);
+
+    // A write whose answer is lost may have switched its coil: that coil is not known
+    // any more, so a write of another single coil is refused until all four are written.
+    m.SetFault(dxsim::Fault::NoReply);
+    EXPECT_EQ(One({"write_coil", 5, 1, 0}), json({{"exception", 0x0B}}));
+    m.SetFault(dxsim::Fault::None);
+    const uint8_t outputs = m.WrittenOutputs();
+    EXPECT_EQ(One({"write_coil", 5, 3, 0}), json({{"exception", 0x04}}));
+    EXPECT_EQ(m.WrittenOutputs(), outputs);
+    EXPECT_TRUE(One({"write_coils", 5, 0, {0, 0, 0, 1}}).contains("values"));
+    EXPECT_EQ(m.WrittenOutputs(), 0b1000);
+    EXPECT_TRUE(One({"write_coil", 5, 0, 1}).contains("values"));
+    EXPECT_EQ(m.WrittenOutputs(), 0b1001);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Serve, ::testing::ValuesIn(kLines),
@@ -365,14 +404,26 @@ TEST_F(ServeOptions, WrongOptionsAreRefusedWithExit2) {
                                                {"--modules", "1,300"},
                                                {"--modules", "5-3"},
                                                {"--max-clients", "0"},
-                                               {"--read-only", "--allow-config"}}) {
-        std::vector<std::string> argv{DX_CLI_PATH};
+                                               {"--read-only", "--allow-config"},
+                                               // Decimal only, and never empty.
+                                               {"--modules", ""},
+                                               {"--modules", "1,"},
+                                               {"--modules", "0x1-$2"},
+                                               {"--max-clients", "0x3e8"},
+                                               {"--max-clients", ""},
+                                               {"--listen", "127.0.0.1:0x0"},
+                                               {"--listen", ""},
+                                               {"--idle-timeout", ""},
+                                               {"--idle-timeout", "0x10"},
+                                               {"--idle-timeout", "-1"}}) {
+        // A server that takes a wrong option would serve for ever: timeout ends it (124).
+        std::vector<std::string> argv{"/usr/bin/timeout", "20", DX_CLI_PATH};
         argv.insert(argv.end(), connection.begin(), connection.end());
-        argv.push_back("serve");
+        argv.insert(argv.end(), {"serve", "--listen", "127.0.0.1:0"});
         argv.insert(argv.end(), bad.begin(), bad.end());
         int code = -1;
         RunProgram(argv, code);
-        EXPECT_EQ(code, 2) << bad[0];
+        EXPECT_EQ(code, 2) << bad[0] << " " << bad.back();
     }
 }
 
@@ -406,6 +457,108 @@ TEST_F(ServeOptions, ClientsBeyondMaxClientsAreTurnedAway) {
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
+// SIGHUP reloads nothing: it ends serve as it ends every dx61x command, with 129.
+TEST_F(ServeOptions, SighupEndsWith129) {
+    std::vector<std::string> args = connection;
+    args.insert(args.end(), {"serve", "--listen", "127.0.0.1:0"});
+    ServeProcess server(args, (dir / "serve.err").string());
+    ASSERT_NE(server.port(), 0);
+    EXPECT_EQ(server.Stop(SIGHUP, 3000), 129);
+}
+
+namespace {
+int ConnectTo(int port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ClosedWithin(int fd, int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, waitMs) > 0 && ::recv(fd, &c, 1, 0) <= 0;
+}
+} // namespace
+
+// When every place is taken, a new client replaces the one silent longest, once that
+// one has been silent more than 10 s.
+TEST_F(ServeOptions, ANewClientReplacesOneSilentMoreThanTenSeconds) {
+    std::vector<std::string> args = connection;
+    args.insert(args.end(), {"-v", "serve", "--listen", "127.0.0.1:0", "--max-clients", "1"});
+    ServeProcess server(args, (dir / "serve.err").string());
+    ASSERT_NE(server.port(), 0);
+    const int silent = ConnectTo(server.port());
+    ASSERT_GE(silent, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+    int code = -1;
+    const std::string out = RunProgram({"/usr/bin/python3", DX_CLIENT_SCRIPT,
+                                        std::to_string(server.port()), R"([["read_di", 1, 0, 4]])"},
+                                       code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("values"), std::string::npos) << out;
+    EXPECT_TRUE(ClosedWithin(silent, 5000));
+    ::close(silent);
+    EXPECT_NE(ReadFile(dir / "serve.err").find("nahrazen novým klientem"), std::string::npos)
+        << ReadFile(dir / "serve.err");
+    EXPECT_EQ(server.Stop(SIGTERM, 3000), 0);
+}
+
+// Out of descriptors: accepting waits instead of spinning, and goes on when some are
+// free again.
+TEST_F(ServeOptions, NoDescriptorsLeftPausesAcceptingWithoutSpinning) {
+    std::vector<std::string> args = connection;
+    args.insert(args.end(), {"serve", "--listen", "127.0.0.1:0", "--max-clients", "200"});
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    rlimit low = before;
+    low.rlim_cur = 40; // the server inherits it
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    ServeProcess server(args, (dir / "serve.err").string());
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    ASSERT_NE(server.port(), 0);
+    // Fifty connections asked for without waiting: those beyond the listen queue would
+    // wait for the kernel's retries.
+    std::vector<int> fds;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(server.port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 50; ++i) {
+        fds.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(fds.back(), reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    const auto cpuTicks = [&] {
+        const std::string stat = ReadFile("/proc/" + std::to_string(server.pid()) + "/stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14) ticks += std::stoll(field); // utime and stime
+        return ticks;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long long t0 = cpuTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // A spinning loop would take most of a core for the three seconds.
+    EXPECT_LT(cpuTicks() - t0, ::sysconf(_SC_CLK_TCK) / 2);
+    for (int fd : fds)
+        ::close(fd);
+    int code = -1;
+    const std::string out = RunProgram({"/usr/bin/python3", DX_CLIENT_SCRIPT,
+                                        std::to_string(server.port()), R"([["read_di", 1, 0, 4]])"},
+                                       code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("values"), std::string::npos) << out;
+    EXPECT_EQ(server.Stop(SIGTERM, 3000), 0);
+}
+
 TEST_F(ServeOptions, ListeningBeyondLoopbackWarnsThatModbusHasNoAuthentication) {
     std::vector<std::string> args = connection;
     args.insert(args.end(), {"serve", "--listen", "0.0.0.0:0"});
@@ -434,7 +587,10 @@ TEST(ServiceUnit, IsHardenedAndVerifies) {
     const std::string unit = ReadFile(DX_UNIT_TEMPLATE);
     for (const char* line :
          {"DynamicUser=yes", "SupplementaryGroups=dialout", "NoNewPrivileges=yes",
-          "ProtectSystem=strict", "PrivateTmp=yes", "ProtectHome=yes", "CapabilityBoundingSet=\n",
+          "ProtectSystem=strict", "PrivateTmp=yes", "ProtectHome=yes",
+          // Binding port 502 is the one capability.
+          "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n",
+          "AmbientCapabilities=CAP_NET_BIND_SERVICE\n", "RestartPreventExitStatus=2\n",
           "ExecStart=@DX_INSTALLED_CLI@ --settings /etc/w_dx610/%i.ini serve $SERVE_OPTIONS",
           "WantedBy=multi-user.target"})
         EXPECT_NE(unit.find(line), std::string::npos) << line;

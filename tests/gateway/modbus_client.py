@@ -4,12 +4,14 @@
 modbus_client.py PORT STEPS
 STEPS is a JSON list of [operation, unit, address, argument]; the output is one JSON list
 with an answer per step: {"values": [...]}, {"exception": code}, {"objects": {...}},
-{"seen": [[...], ...], "failed": n} or {"error": text}.
+{"seen": [[...], ...], "failed": n}, {"answers": [...]} or {"error": text}. A client that
+cannot connect exits 1.
 """
 import json
 import socket
 import struct
 import sys
+import time
 
 from pymodbus.client import ModbusTcpClient
 from pymodbus.mei_message import ReadDeviceInformationRequest
@@ -70,13 +72,23 @@ def run(client, port, step):
         # answered; the first failure ends the polling.
         seen, answered = [], 0
         for _ in range(arg[1]):
-            r = answer(client.read_input_registers(address, arg[0], slave=unit))
+            try:
+                r = answer(client.read_input_registers(address, arg[0], slave=unit))
+            except Exception as e:  # the server ended the connection
+                r = {"error": repr(e)}
             if "values" not in r:
                 return {"seen": seen, "answered": answered, "failed": 1, "last": r}
             answered += 1
             if r["values"] not in seen:
                 seen.append(r["values"])
         return {"seen": seen, "answered": answered, "failed": 0}
+    if op == "repeat_ir":
+        # arg: [count, times, pause in ms]; every answer, whatever it is.
+        answers = []
+        for _ in range(arg[1]):
+            answers.append(answer(client.read_input_registers(address, arg[0], slave=unit)))
+            time.sleep(arg[2] / 1000)
+        return {"answers": answers}
     if op in ("drop", "half"):
         return raw_request(port, unit, address, arg, op == "drop")
     return {"error": "unknown step " + op}
@@ -88,7 +100,10 @@ def main():
     client = ModbusTcpClient("127.0.0.1", port=port, timeout=5, retries=0)
     results = []
     try:
-        client.connect()
+        # A client that cannot connect fails its test rather than answering nothing.
+        if not client.connect():
+            print("cannot connect to 127.0.0.1:%d" % port, file=sys.stderr)
+            sys.exit(1)
         for step in steps:
             try:
                 results.append(run(client, port, step))
