@@ -90,6 +90,7 @@ TEST_F(SamplerEndToEnd, ASilentLineGivesFailuresThenValues) {
     }
     module->SetFault(dxsim::Fault::None);
     Sample back;
+    back.failure.status = 1;
     for (int i = 0; i < 20 && !back.ok(); ++i) // a late reply may still be under way
         back = TakeSample(line.link());
     ASSERT_TRUE(back.ok()) << back.failure.text;
