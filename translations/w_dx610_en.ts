@@ -609,6 +609,42 @@
         <source>(ovladač nehlásí bajty na lince)</source>
         <translation>(the driver does not report the bytes on the line)</translation>
     </message>
+    <message>
+        <source>--interval: %1 není 100 až 60000 ms</source>
+        <translation>--interval: %1 is not 100 to 60000 ms</translation>
+    </message>
+    <message>
+        <source>--duration: %1 není kladný počet sekund</source>
+        <translation>--duration: %1 is not a positive number of seconds</translation>
+    </message>
+    <message>
+        <source>--output: chybí soubor (nebo - pro standardní výstup)</source>
+        <translation>--output: the file is missing (or - for standard output)</translation>
+    </message>
+    <message>
+        <source>--rotate-mb a --keep patří k sobě</source>
+        <translation>--rotate-mb and --keep go together</translation>
+    </message>
+    <message>
+        <source>--rotate-mb: střídat lze jen soubory, ne standardní výstup</source>
+        <translation>--rotate-mb: only files can be rotated, not standard output</translation>
+    </message>
+    <message>
+        <source>--rotate-mb: %1 není 1 až 1000000 MiB</source>
+        <translation>--rotate-mb: %1 is not 1 to 1000000 MiB</translation>
+    </message>
+    <message>
+        <source>--keep: %1 není 1 až 1000 souborů</source>
+        <translation>--keep: %1 is not 1 to 1000 files</translation>
+    </message>
+    <message>
+        <source>%1 už obsahuje něco jiného než záznam dx61x record; zvolte jiný soubor</source>
+        <translation>%1 already holds something other than a dx61x record recording; choose another file</translation>
+    </message>
+    <message>
+        <source>standardní výstup</source>
+        <translation>standard output</translation>
+    </message>
 </context>
 <context>
     <name>dx::AtomicFile</name>
@@ -935,6 +971,45 @@ The help is in the file
     <message>
         <source>Připojení úspěšně inicializováno. Připojen modul   </source>
         <translation>Connection initialized successfully. Connected module   </translation>
+    </message>
+</context>
+<context>
+    <name>dx::SampleCsv</name>
+    <message>
+        <source>řádek nemá 15 polí záznamu</source>
+        <translation>the row does not have the recording&apos;s 15 fields</translation>
+    </message>
+    <message>
+        <source>čas není ve tvaru 2026-01-31T23:59:59.000+01:00</source>
+        <translation>the time is not of the form 2026-01-31T23:59:59.000+01:00</translation>
+    </message>
+    <message>
+        <source>řádek s chybou má i hodnoty</source>
+        <translation>a row with an error has values too</translation>
+    </message>
+    <message>
+        <source>chyba nezačíná svým kódem</source>
+        <translation>the error does not start with its code</translation>
+    </message>
+    <message>
+        <source>vstup nebo chod čítače není 0 ani 1</source>
+        <translation>an input or a counter&apos;s run state is neither 0 nor 1</translation>
+    </message>
+    <message>
+        <source>čítač není číslo 0 až 4294967295</source>
+        <translation>a counter is not a number 0 to 4294967295</translation>
+    </message>
+    <message>
+        <source>status není 0x a 8 šestnáctkových číslic</source>
+        <translation>the status is not 0x and 8 hex digits</translation>
+    </message>
+    <message>
+        <source>soubor je prázdný</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>první řádek není hlavička záznamu dx61x record</source>
+        <translation>the first line is not the header of a dx61x record recording</translation>
     </message>
 </context>
 <context>
@@ -1352,6 +1427,10 @@ Reason: %2.</translation>
     <message>
         <source> Rychlost  </source>
         <translation> Speed  </translation>
+    </message>
+    <message>
+        <source>Průběh hodnot</source>
+        <translation>Trends</translation>
     </message>
 </context>
 <context>
@@ -2208,6 +2287,208 @@ Reason: %2.</translation>
     <message>
         <source>adresa %1: odpovídá, ale nelze ji identifikovat – %2</source>
         <translation>address %1: answers, but cannot be identified – %2</translation>
+    </message>
+</context>
+<context>
+    <name>dx::trends::TrendPlot</name>
+    <message>
+        <source>Chyba %1: %2</source>
+        <translation>Error %1: %2</translation>
+    </message>
+    <message>
+        <source>CNT%1  %2  %3/s  %4</source>
+        <translation>CNT%1  %2  %3/s  %4</translation>
+    </message>
+    <message>
+        <source>běží</source>
+        <translation>runs</translation>
+    </message>
+    <message>
+        <source>stojí</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>Žádné vzorky</source>
+        <translation>No samples</translation>
+    </message>
+    <message>
+        <source>Chyby</source>
+        <translation>Errors</translation>
+    </message>
+    <message>
+        <source>Čítače</source>
+        <translation>Counters</translation>
+    </message>
+    <message>
+        <source>Pulzy/s</source>
+        <translation>Pulses/s</translation>
+    </message>
+    <message>
+        <source>CNT%1 běží</source>
+        <translation>CNT%1 runs</translation>
+    </message>
+    <message>
+        <source>Status b%1</source>
+        <translation>Status b%1</translation>
+    </message>
+    <message>
+        <source>Status %1</source>
+        <translation>Status %1</translation>
+    </message>
+</context>
+<context>
+    <name>dx::trends::TrendsWindow</name>
+    <message>
+        <source>Průběh hodnot</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>1 min</source>
+        <translation>1 min</translation>
+    </message>
+    <message>
+        <source>5 min</source>
+        <translation>5 min</translation>
+    </message>
+    <message>
+        <source>15 min</source>
+        <translation>15 min</translation>
+    </message>
+    <message>
+        <source>1 h</source>
+        <translation>1 h</translation>
+    </message>
+    <message>
+        <source>6 h</source>
+        <translation>6 h</translation>
+    </message>
+    <message>
+        <source>24 h</source>
+        <translation>24 h</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>&amp;Interval:</source>
+        <translation>&amp;Interval:</translation>
+    </message>
+    <message>
+        <source>&amp;Rozsah:</source>
+        <translation>S&amp;pan:</translation>
+    </message>
+    <message>
+        <source>Spustit</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>&amp;Sledovat</source>
+        <translation>&amp;Follow</translation>
+    </message>
+    <message>
+        <source>Otevřít záznam…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>Uložit CSV…</source>
+        <translation>Save CSV…</translation>
+    </message>
+    <message>
+        <source>Uložit obrázek…</source>
+        <translation>Save picture…</translation>
+    </message>
+    <message>
+        <source>CNT%1 hodnota</source>
+        <translation>CNT%1 value</translation>
+    </message>
+    <message>
+        <source>CNT%1 pulzy/s</source>
+        <translation>CNT%1 pulses/s</translation>
+    </message>
+    <message>
+        <source>CNT%1 běží</source>
+        <translation>CNT%1 runs</translation>
+    </message>
+    <message>
+        <source>Status b%1</source>
+        <translation>Status b%1</translation>
+    </message>
+    <message>
+        <source>Status %1</source>
+        <translation>Status %1</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Chyba %1: %2</source>
+        <translation>Error %1: %2</translation>
+    </message>
+    <message>
+        <source>Záznam %1</source>
+        <translation>Recording %1</translation>
+    </message>
+    <message>
+        <source>vzorků: %1</source>
+        <translation>samples: %1</translation>
+    </message>
+    <message>
+        <source>nejstarších %1 vzorků zahozeno (drží se nejvýše %2)</source>
+        <translation>the oldest %1 samples dropped (at most %2 are held)</translation>
+    </message>
+    <message>
+        <source>Záznam nelze uložit do souboru %1.
+
+Důvod: %2.</source>
+        <translation>The recording cannot be saved to the file %1.
+
+Reason: %2.</translation>
+    </message>
+    <message>
+        <source>Obrázek nelze uložit do souboru %1.</source>
+        <translation>The picture cannot be saved to the file %1.</translation>
+    </message>
+    <message>
+        <source>Soubor %1 nelze otevřít.</source>
+        <translation>The file %1 cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Soubor %1 není záznam dx61x record: řádek %2: %3.</source>
+        <translation>The file %1 is not a dx61x record recording: line %2: %3.</translation>
+    </message>
+    <message>
+        <source>Otevřít záznam</source>
+        <translation>Open recording</translation>
+    </message>
+    <message>
+        <source>Soubory CSV (*.csv);;Všechny soubory (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Uložit průběh hodnot</source>
+        <translation>Save trends</translation>
+    </message>
+    <message>
+        <source>Soubory CSV (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>prubeh-hodnot.csv</source>
+        <translation>trends.csv</translation>
+    </message>
+    <message>
+        <source>Uložit obrázek</source>
+        <translation>Save picture</translation>
+    </message>
+    <message>
+        <source>Obrázky PNG (*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>prubeh-hodnot.png</source>
+        <translation>trends.png</translation>
     </message>
 </context>
 <context>
