@@ -6,6 +6,8 @@
 //   trends_bench [seconds]      (default 20 s of sampling for each)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QSpinBox>
@@ -187,28 +189,34 @@ int main(int argc, char** argv) {
         }
         data.Connected = true;
         data.DriverHandle = link.handle;
-        dx::trends::TrendsWindow window(&data);
-        window.findChild<QSpinBox*>("Interval")->setValue(100);
-        window.show();
-        const double cpu0 = ThreadCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        window.StartSampling();
-        while (wall.elapsed() < seconds * 1000)
-            app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-        window.StopSampling();
-        const double cpu = ThreadCpuSeconds() - cpu0;
-        std::vector<int64_t> times;
-        const auto& store = window.Store();
-        for (size_t i = 0; i < store.size(); ++i)
-            times.push_back(store[i].timeMs * 1000);
-        const Timing t = Intervals(times, 100);
-        std::printf("window, 100 ms for %d s: %zu samples, user-interface thread CPU %.3f s = %.2f "
-                    "%% of a core (sampling and drawing)\n",
-                    seconds, store.size(), cpu, 100.0 * cpu / seconds);
-        std::printf("  gaps between samples: mean %.2f ms, %.1f %% within 2 %% of 100 ms, worst "
-                    "%.1f %% off\n",
-                    t.meanMs, t.within2Pct, t.worstOffPct);
+        for (const bool shown : {false, true}) {
+            dx::trends::TrendsWindow window(&data);
+            window.findChild<QSpinBox*>("Interval")->setValue(100);
+            if (shown) window.show();
+            const double cpu0 = ThreadCpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            window.StartSampling();
+            QEventLoop loop;
+            QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+            loop.exec();
+            window.StopSampling();
+            const double cpu = ThreadCpuSeconds() - cpu0;
+            std::vector<int64_t> times;
+            const auto& store = window.Store();
+            for (size_t i = 0; i < store.size(); ++i)
+                times.push_back(store[i].timeMs * 1000);
+            const Timing t = Intervals(times, 100);
+            std::printf(
+                "window %s, 100 ms for %d s: %zu samples, user-interface thread CPU %.3f s = "
+                "%.2f %% of a core (%s)\n",
+                shown ? "shown" : "hidden", seconds, store.size(), cpu, 100.0 * cpu / seconds,
+                shown ? "sampling and drawing" : "sampling alone");
+            std::printf(
+                "  gaps between samples: mean %.2f ms, %.1f %% within 2 %% of 100 ms, worst "
+                "%.1f %% off\n",
+                t.meanMs, t.within2Pct, t.worstOffPct);
+        }
         dx::ops::CloseLink(link);
     }
 

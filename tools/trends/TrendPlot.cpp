@@ -4,6 +4,7 @@
 #include <QLine>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVector>
 #include <QWheelEvent>
 #include <algorithm>
@@ -88,7 +89,17 @@ void TrendPlot::FollowOff() {
 void TrendPlot::SamplesChanged() {
     statusSeen_ = store_.empty() ? 0 : store_.Aggregate(0, store_.size()).statusOr;
     if (follow_ && !store_.empty()) endMs_ = store_[store_.size() - 1].timeMs;
-    update();
+    // New samples redraw the plot at most every kRepaintMs: at 100 ms a redraw for each
+    // would cost more than the sampling. What the user does redraws at once.
+    if (!painted_.isValid() || painted_.elapsed() >= kRepaintMs) {
+        update();
+    } else if (!repaintDue_) {
+        repaintDue_ = true;
+        QTimer::singleShot(int(kRepaintMs - painted_.elapsed()), this, [this] {
+            repaintDue_ = false;
+            update();
+        });
+    }
 }
 
 void TrendPlot::SetShown(SeriesKind kind, unsigned i, bool shown) {
@@ -171,6 +182,7 @@ QString TrendPlot::CursorText() const {
 }
 
 void TrendPlot::paintEvent(QPaintEvent*) {
+    painted_.start();
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     p.setPen(Qt::black);
@@ -263,27 +275,35 @@ void TrendPlot::paintEvent(QPaintEvent*) {
             continue;
         }
         if (l.type == Lane::Bit) {
+            // Runs of columns in one state are one primitive each: a line at 1 or at 0,
+            // or a filled band where the input changed within every column (too fast to
+            // draw apart), so that dense changes cost no more than a steady input.
             const int hi = top + 3, lo = top + h - 3;
-            QVector<QLine> lines;
-            lines.reserve(w * 2);
-            int prev = -1; // 0 low, 1 high, 2 both
-            for (int x = 0; x < w; ++x) {
-                const Column& c = cols[size_t(x)];
-                if (!c.any || c.span.values == 0) {
-                    prev = -1;
-                    continue;
-                }
+            const QColor color = l.status ? QColor(0x8c, 0x56, 0x4b) : kColors[l.bit % 4];
+            auto stateOf = [&](const Column& c) {
+                if (!c.any || c.span.values == 0) return -1; // nothing to draw
                 const bool orBit =
                     l.status ? (c.span.statusOr >> l.bit & 1u) : (c.span.bitsOr >> l.bit & 1u);
                 const bool andBit =
                     l.status ? (c.span.statusAnd >> l.bit & 1u) : (c.span.bitsAnd >> l.bit & 1u);
-                const int state = andBit ? 1 : orBit ? 2 : 0;
-                const int px = left + x;
-                if (state == 2 || (prev >= 0 && prev != state)) lines.append(QLine(px, hi, px, lo));
-                if (state != 2) lines.append(QLine(px, state ? hi : lo, px + 1, state ? hi : lo));
+                return andBit ? 1 : orBit ? 2 : 0; // high, both, low
+            };
+            QVector<QLine> lines;
+            int prev = -1;
+            for (int x = 0; x < w;) {
+                const int state = stateOf(cols[size_t(x)]);
+                int end = x + 1;
+                while (end < w && stateOf(cols[size_t(end)]) == state)
+                    ++end;
+                const int px = left + x, width = end - x;
+                if (state == 2)
+                    p.fillRect(px, hi, width, lo - hi + 1, color);
+                else if (state >= 0)
+                    lines.append(QLine(px, state ? hi : lo, px + width, state ? hi : lo));
+                if (state >= 0 && prev >= 0 && prev != state) lines.append(QLine(px, hi, px, lo));
                 prev = state;
+                x = end;
             }
-            QColor color = l.status ? QColor(0x8c, 0x56, 0x4b) : kColors[l.bit % 4];
             p.setPen(QPen(color, 1));
             p.drawLines(lines);
             continue;

@@ -7,6 +7,7 @@
 // its time.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -83,6 +84,9 @@ class TrendPlot : public QWidget {
     std::array<bool, ops::kSampleCounters> running_{true, true, true, true};
     uint32_t statusHidden_ = 0;
     uint32_t statusSeen_ = 0; // every status bit ever set in the samples held
+    static constexpr qint64 kRepaintMs = 500;
+    QElapsedTimer painted_;
+    bool repaintDue_ = false;
     bool dragging_ = false;
     int dragX_ = 0;
     int64_t dragEnd_ = 0;
