@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -235,7 +236,7 @@ QString TrendsWindow::Note() const {
 
 void TrendsWindow::ShowNote() {
     QStringList parts;
-    if (!source_.isEmpty()) parts << tr("Záznam %1").arg(source_);
+    if (!source_.isEmpty()) parts << tr("Záznam %1").arg(QFileInfo(source_).fileName());
     parts << tr("vzorků: %1").arg(store_.size());
     if (store_.dropped())
         parts << tr("nejstarších %1 vzorků zahozeno (drží se nejvýše %2)")
