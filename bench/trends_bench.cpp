@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QSpinBox>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
