@@ -144,7 +144,7 @@ Examples:
   dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
   dx61x --com 7 --modbus scan --speeds all --parities all --json
   dx61x --lan 127.0.0.1:47610 serve --modules 1-4
-  dx61x --lan 127.0.0.1:47610 record --interval 100 --output night.csv --rotate-mb 50 --keep 10
+  dx61x --lan 127.0.0.1:47610 record --interval 100 --output noc.csv --rotate-mb 50 --keep 10
 )";
 
 } // namespace
