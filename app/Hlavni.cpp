@@ -27,6 +27,7 @@
 #include "StatReg.h"
 #include "StatusPanels.h"
 #include "TrafficLogWindow.h"
+#include "TrendsWindow.h"
 
 namespace dx {
 namespace {
@@ -126,6 +127,7 @@ void TForm1::BuildDiagnosticsMenu() {
     diagnostics->setObjectName("Diagnostika1");
     Command(diagnostics, tr("Záznam komunikace"), "ZaznamKomunikace1", this,
             &TForm1::ZaznamKomunikaceClick);
+    Command(diagnostics, tr("Průběh hodnot"), "PrubehHodnot1", this, &TForm1::PrubehHodnotClick);
     QAction* help = nullptr;
     for (QAction* action : bar->actions())
         if (action->menu() && action->menu()->objectName() == "Npovda1") help = action;
@@ -153,6 +155,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
+    trends_.reset(); // it samples the record's line: gone before the line is
     if (!data_) return;
     const SaveResult saved = setup_.settingsFile ? SaveSettings(data_.get(), *setup_.settingsFile)
                                                  : SaveSettings(data_.get());
@@ -242,6 +245,15 @@ void TForm1::ZaznamKomunikaceClick() {
     trafficLog_->show();
     trafficLog_->raise();
     trafficLog_->activateWindow();
+}
+
+// The trends window samples the record's connection; a window of its own like the
+// traffic log.
+void TForm1::PrubehHodnotClick() {
+    if (!trends_) trends_ = std::make_unique<trends::TrendsWindow>(data_.get());
+    trends_->show();
+    trends_->raise();
+    trends_->activateWindow();
 }
 
 void TForm1::Konec2Click() {

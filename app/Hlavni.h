@@ -18,6 +18,9 @@ namespace dx {
 
 class TStatusBar;
 class TrafficLogWindow;
+namespace trends {
+class TrendsWindow;
+}
 
 // Where the main window keeps its settings and how it makes its record; the program
 // uses the defaults, tests put the settings file into a folder of their own.
@@ -55,6 +58,8 @@ class TForm1 : public QMainWindow {
     void ZaznamKomunikaceClick();
     // The traffic log window, once it has been opened.
     TrafficLogWindow* TrafficLog() const { return trafficLog_.get(); }
+    void PrubehHodnotClick();
+    trends::TrendsWindow* Trends() const { return trends_.get(); }
     void UlozKonfiguraci1Click();
     void NahrajKonfiguraci1Click();
     // The window that loads a configuration file into the module, opened on this file
@@ -76,6 +81,7 @@ class TForm1 : public QMainWindow {
     TStatusBar* statusBar_ = nullptr;
     bool centred_ = false;
     std::unique_ptr<TrafficLogWindow> trafficLog_; // a window of its own, not a child
+    std::unique_ptr<trends::TrendsWindow> trends_; // likewise
 };
 
 // The name the desktop shows for the running program.

@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(recorder->Stats(0).dropped));
     }
 
+    const long startKiB = ResidentKiB();
     // 3. The window with a full ring: taking in all rows, then a refresh with 100 new
     //    ones (the oldest 100 going), and one drawing of the window.
     {
@@ -179,6 +180,21 @@ int main(int argc, char** argv) {
         std::printf("pause with %d rows: snapshot %.1f ms (%.1f MiB more while paused), "
                     "resume %.1f ms\n",
                     w.Model().rowCount(), pauseMs, (paused - before) / 1024.0, resumeMs);
+        // The memory given back: full and shown, after "Vymazat", full again, after closing.
+        const long full = ResidentKiB();
+        w.ClearClick();
+        const long cleared = ResidentKiB();
+        for (int64_t n = 0; n < fill; ++n)
+            w.Recorder().Record(SampleRecord(n));
+        w.Refresh();
+        (void)w.grab();
+        const long again = ResidentKiB();
+        w.close();
+        const long closed = ResidentKiB();
+        std::printf("resident: at start %.1f MiB; full and shown %.1f MiB; after Vymazat %.1f MiB; "
+                    "full again %.1f MiB; after closing %.1f MiB (the rows kept for reopening)\n",
+                    startKiB / 1024.0, full / 1024.0, cleared / 1024.0, again / 1024.0,
+                    closed / 1024.0);
     }
     return 0;
 }

@@ -223,6 +223,8 @@ std::string CommandName(const Invocation& inv) {
         return "scan";
     case Command::Serve:
         return "serve";
+    case Command::Record:
+        return "record";
     }
     return "";
 }
@@ -298,6 +300,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     raw->add_option("words", rawWords)->expected(0, 7);
     CLI::App* scan = AddScanCommand(app, inv.scan);
     CLI::App* serve = AddServeCommand(app, inv.serve);
+    CLI::App* record = AddRecordCommand(app, inv.record);
 
     try {
         app.parse(argc, argv);
@@ -318,7 +321,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
                 (left.empty() ? std::string(Tr("dx61x", "chybí příkaz"))
                               : Fill(Tr("dx61x", "neznámý příkaz %1"), {Quoted(left.front())})) +
                 " (identify, config, inputs, outputs, counters, counter, status, "
-                "restart, raw, scan, serve)";
+                "restart, raw, scan, serve, record)";
         else
             message = UsageMessage(app, e);
         return Usage(AskedForJson(argc, argv), ParsedCommandName(app), message, out, err, true);
@@ -420,6 +423,10 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
         } else if (*serve) {
             inv.command = Command::Serve;
             if (std::string why = CheckServeArguments(inv.serve); !why.empty()) Refuse(why);
+        } else if (*record) {
+            inv.command = Command::Record;
+            if (std::string why = CheckRecordArguments(inv.record, inv.json); !why.empty())
+                Refuse(why);
         } else if (*raw) {
             inv.command = Command::Raw;
             static const char* const kNames[] = {DX_TR_NOOP("dx61x", "PŘÍKAZ"),

@@ -14,6 +14,7 @@
 #include "ConfigFileCommands.h"
 #include "ConfigValues.h"
 #include "Link.h"
+#include "RecordCommand.h"
 #include "ScanCommand.h"
 #include "ServeCommand.h"
 
@@ -44,6 +45,7 @@ enum class Command {
     ConfigFile, // config save|diff|load
     Scan,
     Serve,
+    Record,
 };
 
 enum class CounterAction { Start, Stop, Clear, Preset };
@@ -74,6 +76,7 @@ struct Invocation {
     ConfigFileRequest configFile;
     ScanArguments scan;
     ServeArguments serve;
+    RecordArguments record;
 };
 
 // What the arguments came to: an invocation, or an exit code once help, the version or

@@ -49,6 +49,14 @@ Příkazy:
                                   například 1,3-5; --allow-config dovolí zápis
                                   konfiguračních registrů); SIGTERM nebo Ctrl+C dokončí
                                   transakci a skončí s kódem 0 (docs/gateway.md)
+  record [--interval MS] [--duration S] [--output SOUBOR|-] [--rotate-mb N --keep K]
+                                  zaznamenává vstupy, čítače s během a status registr
+                                  jako CSV (s --json dokument JSON na vzorek), řádek po
+                                  řádku (výchozí interval 1000 ms, 100 až 60000, bez
+                                  konce, na standardní výstup); do souboru, který už
+                                  záznam obsahuje, připisuje; --rotate-mb a --keep
+                                  střídají K souborů po N MiB; SIGTERM nebo Ctrl+C
+                                  dokončí řádek a skončí s kódem 0
 
 Připojení (bez nich platí připojení ze souboru nastavení programu W_dx610, hledaného
 stejně jako program; uvedené volby se kladou přes ně; soubor, který rozhraní neurčuje,
@@ -123,6 +131,7 @@ Příklady:
   dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
   dx61x --com 7 --modbus scan --speeds all --parities all --json
   dx61x --lan 127.0.0.1:47610 serve --modules 1-4
+  dx61x --lan 127.0.0.1:47610 record --interval 100 --output noc.csv --rotate-mb 50 --keep 10
 )";
 
 // The help in the program's language.

@@ -55,6 +55,14 @@ Commands:
                                   example 1,3-5; --allow-config allows writing the
                                   configuration registers); SIGTERM or Ctrl+C finishes
                                   the transaction and ends with code 0 (docs/gateway.md)
+  record [--interval MS] [--duration S] [--output FILE|-] [--rotate-mb N --keep K]
+                                  records the inputs, the counters with their run
+                                  states and the status register as CSV (with --json
+                                  one JSON document a sample), row by row (default
+                                  interval 1000 ms, 100 to 60000, no end, to standard
+                                  output); a file that holds a recording is continued;
+                                  --rotate-mb and --keep rotate K files of N MiB;
+                                  SIGTERM or Ctrl+C finishes the row and ends with code 0
 
 Connection (without these options the connection of the W_dx610 program's settings
 file holds, looked for as the program does; the options given go over it; a file that
@@ -136,6 +144,7 @@ Examples:
   dx61x --device /dev/ttyUSB0 --modbus --parity none --speed 19200 inputs --watch
   dx61x --com 7 --modbus scan --speeds all --parities all --json
   dx61x --lan 127.0.0.1:47610 serve --modules 1-4
+  dx61x --lan 127.0.0.1:47610 record --interval 100 --output noc.csv --rotate-mb 50 --keep 10
 )";
 
 } // namespace

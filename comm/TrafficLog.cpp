@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "CommandCodes.h"
 #include "Dekl.h"
@@ -370,12 +373,25 @@ void TrafficRecorder::Record(const TransactionRecord& record) {
 }
 
 void TrafficRecorder::Clear() {
-    std::lock_guard lock(mutex_);
-    ring_.clear();
-    firstSeq_ = baseSeq_ = endSeq_;
-    totals_ = {};
-    roundTripSumUs_ = 0;
-    worstUs_ = 0;
+    std::deque<TransactionRecord> gone;
+    {
+        std::lock_guard lock(mutex_);
+        gone.swap(ring_); // not just emptied: its blocks go too
+        firstSeq_ = baseSeq_ = endSeq_;
+        totals_ = {};
+        roundTripSumUs_ = 0;
+        worstUs_ = 0;
+    }
+    gone = {};
+    ReleaseFreedMemory();
+}
+
+void ReleaseFreedMemory() {
+    // A ring of small blocks freed in the middle of the heap stays with the process
+    // until the allocator is asked to give free pages back.
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 std::pair<uint64_t, uint64_t> TrafficRecorder::Range() const {

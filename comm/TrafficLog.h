@@ -108,6 +108,9 @@ std::string ColumnText(const TransactionRecord& r, int column, const std::string
 // A CSV line (RFC 4180 quoting, no line end) of the given fields.
 std::string CsvLine(const std::vector<std::string>& fields);
 
+// Gives the memory freed in this process back to the system, as far as the allocator can.
+void ReleaseFreedMemory();
+
 class TrafficRecorder {
   public:
     static constexpr size_t kDefaultCapacity = 100000;
@@ -125,7 +128,8 @@ class TrafficRecorder {
 
     // Adds one transaction (any thread). The oldest row goes when the ring is full.
     void Record(const TransactionRecord& record);
-    // Forgets every row and the statistics; sequence numbers go on from where they were.
+    // Forgets every row and the statistics and gives their memory back to the system;
+    // sequence numbers go on from where they were.
     void Clear();
 
     // Rows carry sequence numbers; the ring holds [FirstSeq(), EndSeq()).

@@ -250,6 +250,7 @@ void TFormPripojeni::ButtonCancelClick() {
 
 void TFormPripojeni::ButtonPortsClick() {
     TFormPorty list(this);
+    list.setWindowModality(Qt::WindowModal); // the diagnostics windows stay usable beside it
     if (list.exec() == QDialog::Accepted && list.ChosenNumber())
         EditParam1->setText(QString::number(list.ChosenNumber()));
 }

@@ -108,7 +108,7 @@ ScanDialog::~ScanDialog() {
 
 void ScanDialog::FormCreate() {
     setWindowTitle(tr(" Vyhledání modulů"));
-    setModal(true);
+    setWindowModality(Qt::WindowModal); // the diagnostics windows stay usable beside it
 
     QString line = connection_.ComboInterface->currentText().simplified();
     if (spec_) {

@@ -92,7 +92,7 @@ QString ChooseConfigFile(QWidget* owner, bool forSaving) {
 TFormUlozKonfiguraci::TFormUlozKonfiguraci(QWidget* owner) : QDialog(owner) {
     setObjectName("FormUlozKonfiguraci");
     setWindowTitle(tr(" Uložení konfigurace modulu do souboru"));
-    setModal(true);
+    setWindowModality(Qt::WindowModal); // the diagnostics windows stay usable beside it
     auto* layout = new QVBoxLayout(this);
     auto* noteLabel = new QLabel(tr("Poznámka do souboru:"), this);
     note_ = new QLineEdit(this);
@@ -186,7 +186,7 @@ void TFormUlozKonfiguraci::done(int result) {
 TFormNahrajKonfiguraci::TFormNahrajKonfiguraci(QWidget* owner) : QDialog(owner) {
     setObjectName("FormNahrajKonfiguraci");
     setWindowTitle(tr(" Nahrání konfigurace ze souboru do modulu"));
-    setModal(true);
+    setWindowModality(Qt::WindowModal); // the diagnostics windows stay usable beside it
     auto* layout = new QVBoxLayout(this);
     fileLabel_ = new QLabel(tr("Soubor: žádný"), this);
     fileLabel_->setObjectName("LabelFile");

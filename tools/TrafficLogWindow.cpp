@@ -164,7 +164,7 @@ void TrafficTableModel::Refresh() {
 void TrafficTableModel::Reset() {
     beginResetModel();
     frozen_ = false;
-    snapshot_.clear();
+    snapshot_ = {}; // its memory too
     std::tie(first_, end_) = recorder_.Range();
     cachedSeq_ = 0;
     endResetModel();
@@ -401,9 +401,13 @@ void TrafficLogWindow::showEvent(QShowEvent* event) {
 
 void TrafficLogWindow::closeEvent(QCloseEvent* event) {
     // Closed, the log records nothing: transactions are back to their unobserved cost.
+    // Its rows stay for the next opening; the laid-out texts of the view and whatever
+    // was freed go back to the system.
     recorder_.Stop();
     timer_->stop();
+    delegate_->Forget();
     Refresh();
+    ReleaseFreedMemory();
     event->accept();
 }
 
@@ -499,6 +503,7 @@ void TrafficLogWindow::ClearClick() {
     if (pause_->isChecked()) model_->Freeze();
     delegate_->Forget();
     Refresh();
+    ReleaseFreedMemory();
 }
 
 void TrafficLogWindow::EndClick() {

@@ -35,6 +35,8 @@
 #include "ScanDialog.h"
 #include "StatReg.h"
 #include "TrafficLogWindow.h"
+#include "TrendPlot.h"
+#include "TrendsWindow.h"
 #include "VirtualBus.h"
 
 namespace dxguide {
@@ -242,6 +244,26 @@ void TakeTrafficLog(Album& album) {
     log.close();
 }
 
+// The trends window with a recording that dx61x record took of the virtual module with
+// its inputs pulsing (dx61x-sim --pulse), the line gone for a while in the middle: a
+// real recording, kept in the source so that the picture is the same in every build.
+void TakeTrends(Album& album) {
+    dx::trends::TrendsWindow trends(nullptr);
+    trends.resize(1000, 640);
+    QString message;
+    if (!trends.OpenRecording(QStringLiteral(DX_GUIDE_RECORDING), message))
+        throw std::runtime_error(message.toStdString());
+    trends.show();
+    const auto& store = trends.Store();
+    // The cursor in the middle of the recording, on a sample with values.
+    size_t at = store.size() / 2;
+    while (at + 1 < store.size() && !store[at].ok())
+        ++at;
+    trends.Plot()->SetCursorTime(store[at].timeMs);
+    album.Take(trends, "prubeh-hodnot");
+    trends.close();
+}
+
 } // namespace
 
 QStringList RenderSnapshots(const QString& folder) {
@@ -312,6 +334,7 @@ QStringList RenderSnapshots(const QString& folder) {
     });
     TakeConfigFileLoad(main, album);
     TakeTrafficLog(album);
+    TakeTrends(album);
 
     dx::TFormOProgramu about(&main);
     about.show();

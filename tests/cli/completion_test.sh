@@ -19,7 +19,7 @@ check() {
         failed=1
     fi
 }
-check "identify config inputs outputs counters counter status restart raw scan serve" dx61x ""
+check "identify config inputs outputs counters counter status restart raw scan serve record" dx61x ""
 check "config counters counter" dx61x --lan 127.0.0.1 co
 check "show set save diff load" dx61x config ""
 check "--with-communication --dry-run" dx61x config load a.dxcfg --
@@ -27,6 +27,7 @@ check "--note" dx61x config save --n
 check "--from --to --speeds --parities --wait --first-speed" dx61x --com 3 --modbus scan --
 check "all even odd none" dx61x scan --parities ""
 check "--listen --modules --read-only --allow-config --max-clients" dx61x --lan 127.0.0.1 serve --
+check "--interval --duration --output --rotate-mb --keep" dx61x --lan 127.0.0.1 record --interval 100 --
 check "19200" dx61x scan --from 1 --speeds 19
 check "parity=" dx61x config set pa
 # With "=" a word break (bash's default) the key is on the line already: values alone.

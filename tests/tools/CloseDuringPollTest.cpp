@@ -34,7 +34,8 @@ TEST_F(TrafficLogClose, DiagnostikaStandsBeforeTheHelpAndOpensTheLog) {
     QAction* diagnostics = top[top.size() - 2];
     ASSERT_NE(diagnostics->menu(), nullptr);
     EXPECT_EQ(diagnostics->text(), "&Diagnostika");
-    EXPECT_EQ(diagnostics->menu()->actions().size(), 1);
+    ASSERT_EQ(diagnostics->menu()->actions().size(), 2);
+    EXPECT_EQ(diagnostics->menu()->actions().value(1)->text(), "Průběh hodnot");
     QAction* open = diagnostics->menu()->actions().value(0);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), "Záznam komunikace");
