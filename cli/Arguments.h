@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ConfigFileCommands.h"
 #include "ConfigValues.h"
 #include "Link.h"
+#include "OverviewCommand.h"
 #include "ScanCommand.h"
 #include "ServeCommand.h"
 
@@ -44,6 +46,8 @@ enum class Command {
     ConfigFile, // config save|diff|load
     Scan,
     Serve,
+    Overview,     // overview: every module of the line at a glance
+    ConfigBackup, // config backup DIR: every module's configuration into a folder
 };
 
 enum class CounterAction { Start, Stop, Clear, Preset };
@@ -74,6 +78,8 @@ struct Invocation {
     ConfigFileRequest configFile;
     ScanArguments scan;
     ServeArguments serve;
+    // overview, config backup: the addresses, the folder, the watch interval.
+    OverviewArguments overview;
 };
 
 // What the arguments came to: an invocation, or an exit code once help, the version or
@@ -89,6 +95,8 @@ std::string CommandName(const Invocation& invocation);
 // --settings names), with the options given laid over it. Gives the message that
 // refuses the options, or an empty text.
 std::string ResolveConnection(const ConnectionOptions& options, ops::ConnectionSpec& spec);
+// The settings file the connection comes from: --settings, or the program's own.
+std::filesystem::path SettingsFileOf(const ConnectionOptions& options);
 
 // The default poll intervals of the live windows, in ms.
 inline constexpr int kInputsWatchMs = 100;

@@ -491,6 +491,8 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
         break;          // carried out by RunConfigFile
     case Command::Scan: // opens its own line: see RunCommand
     case Command::Serve:
+    case Command::Overview:
+    case Command::ConfigBackup:
         break;
     }
     return kExitUsage;
@@ -548,6 +550,9 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     CatchStopSignals();
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.command == Command::Serve) return RunServe(inv.serve, spec, inv.verbose, out, err);
+    if (inv.command == Command::Overview) return RunOverview(inv.overview, spec, inv.json, out, err);
+    if (inv.command == Command::ConfigBackup)
+        return RunBackup(inv.overview, spec, inv.json, out, err);
     int code = kExitDone;
     {
         ops::ScopedLink line;

@@ -609,6 +609,42 @@
         <source>(ovladač nehlásí bajty na lince)</source>
         <translation>(the driver does not report the bytes on the line)</translation>
     </message>
+    <message>
+        <source>config backup: chybí složka SLOŽKA</source>
+        <translation>config backup: FOLDER is missing</translation>
+    </message>
+    <message>
+        <source>adresa %1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>NEODPOVÍDÁ od %1 – %2</source>
+        <translation>NOT ANSWERING since %1 – %2</translation>
+    </message>
+    <message>
+        <source>  status </source>
+        <translation>  status </translation>
+    </message>
+    <message>
+        <source>  odpovědi %1  chyby %2  odezva %3 ms</source>
+        <translation>  answers %1  failures %2  round trip %3 ms</translation>
+    </message>
+    <message>
+        <source>nejsou známy adresy modulů: zadejte --addresses SEZNAM (například 1-5,8), nebo nejdříve vyhledejte moduly (dx61x scan nebo okno Vyhledání modulů); soubor nastavení %1 adresy posledního vyhledání nemá</source>
+        <translation>the modules&apos; addresses are not known: give --addresses LIST (for example 1-5,8), or find the modules first (dx61x scan or the Finding modules window); the settings file %1 has no addresses of a last scan</translation>
+    </message>
+    <message>
+        <source>%1  kolo %2: %3 modulů, %4 ms
+</source>
+        <translation>%1  round %2: %3 modules, %4 ms
+</translation>
+    </message>
+    <message>
+        <source>kolo: %1 modulů, %2 ms
+</source>
+        <translation>round: %1 modules, %2 ms
+</translation>
+    </message>
 </context>
 <context>
     <name>dx::AtomicFile</name>
@@ -938,6 +974,156 @@ The help is in the file
     </message>
 </context>
 <context>
+    <name>dx::LineOverviewWindow</name>
+    <message>
+        <source> Přehled linky</source>
+        <translation> Line overview</translation>
+    </message>
+    <message>
+        <source>Interval dotazování:</source>
+        <translation>Polling interval:</translation>
+    </message>
+    <message>
+        <source>Adresy:</source>
+        <translation>Addresses:</translation>
+    </message>
+    <message>
+        <source>např. 5 nebo 1-16 nebo 1-4, 9</source>
+        <translation>e.g. 5 or 1-16 or 1-4, 9</translation>
+    </message>
+    <message>
+        <source>Přidat</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Odebrat</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Připojit</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Uložit konfigurace…</source>
+        <translation>Save configurations…</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Přehled nemá žádné moduly: zadejte adresy a klikněte na Přidat, nebo nejdříve vyhledejte moduly v dialogu Připojení.</source>
+        <translation>The overview has no modules: type addresses and click Add, or find the modules first in the Connection dialog.</translation>
+    </message>
+    <message>
+        <source>Kolo: dosud neproběhlo</source>
+        <translation>Round: none yet</translation>
+    </message>
+    <message>
+        <source>Linku nelze otevřít: není určeno připojení.</source>
+        <translation>The line cannot be opened: no connection is given.</translation>
+    </message>
+    <message>
+        <source>Linku nelze otevřít: %1</source>
+        <translation>The line cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>Kolo: %1 ms, modulů %2</source>
+        <translation>Round: %1 ms, %2 modules</translation>
+    </message>
+    <message>
+        <source>Seznam adres nelze uložit do souboru nastavení: %1</source>
+        <translation>The list of addresses cannot be saved in the settings file: %1</translation>
+    </message>
+    <message>
+        <source>Adresy nelze přidat: %1</source>
+        <translation>The addresses cannot be added: %1</translation>
+    </message>
+    <message>
+        <source>Připojuje se modul na adrese %1…</source>
+        <translation>Connecting the module at address %1…</translation>
+    </message>
+    <message>
+        <source>Složka pro konfigurace modulů</source>
+        <translation>Folder for the modules&apos; configurations</translation>
+    </message>
+    <message>
+        <source>Přehled nemá žádné moduly k uložení.</source>
+        <translation>The overview has no modules to save.</translation>
+    </message>
+    <message>
+        <source>Ukládají se konfigurace modulů do složky %1…</source>
+        <translation>Saving the modules&apos; configurations into the folder %1…</translation>
+    </message>
+</context>
+<context>
+    <name>dx::OverviewModel</name>
+    <message>
+        <source> běží</source>
+        <translation> runs</translation>
+    </message>
+    <message>
+        <source> stojí</source>
+        <translation> stopped</translation>
+    </message>
+    <message>
+        <source>neodpovídá od %1</source>
+        <translation>not answering since %1</translation>
+    </message>
+    <message>
+        <source>čeká</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>v pořádku</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Adresa</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Modul</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>DIN0–3</source>
+        <translation>DIN0–3</translation>
+    </message>
+    <message>
+        <source>Status registr</source>
+        <translation>Status register</translation>
+    </message>
+    <message>
+        <source>Stav</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Odpovědi</source>
+        <translation>Answers</translation>
+    </message>
+    <message>
+        <source>Chyby</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>Odezva [ms]</source>
+        <translation>Round trip [ms]</translation>
+    </message>
+    <message>
+        <source>Poslední chyba</source>
+        <translation>Last failure</translation>
+    </message>
+</context>
+<context>
     <name>dx::SaveFailure</name>
     <message>
         <source>Nastavení programu nelze uložit do souboru
@@ -1115,6 +1301,10 @@ Reason: %2.</translation>
     <message>
         <source>. Další rychlosti vynechány.</source>
         <translation>. Further speeds skipped.</translation>
+    </message>
+    <message>
+        <source>Přehled linky…</source>
+        <translation>Line overview…</translation>
     </message>
 </context>
 <context>
@@ -1352,6 +1542,10 @@ Reason: %2.</translation>
     <message>
         <source> Rychlost  </source>
         <translation> Speed  </translation>
+    </message>
+    <message>
+        <source>Přehled linky</source>
+        <translation>Line overview</translation>
     </message>
 </context>
 <context>
@@ -2181,6 +2375,44 @@ Reason: %2.</translation>
     <message>
         <source>neznámý klíč %1</source>
         <translation>unknown key %1</translation>
+    </message>
+</context>
+<context>
+    <name>dx::ops::AddressList</name>
+    <message>
+        <source>seznam adres je prázdný</source>
+        <translation>the list of addresses is empty</translation>
+    </message>
+    <message>
+        <source>prázdná položka v seznamu adres %1</source>
+        <translation>an empty item in the list of addresses %1</translation>
+    </message>
+    <message>
+        <source>%1 není adresa 0 až 255 ani rozsah 1-5</source>
+        <translation>%1 is neither an address 0 to 255 nor a range 1-5</translation>
+    </message>
+    <message>
+        <source>rozsah %1 jde od vyšší adresy k nižší</source>
+        <translation>the range %1 goes from a higher address to a lower one</translation>
+    </message>
+</context>
+<context>
+    <name>dx::ops::LineBackup</name>
+    <message>
+        <source>složku %1 nelze vytvořit: %2</source>
+        <translation>the folder %1 cannot be made: %2</translation>
+    </message>
+    <message>
+        <source>uloženo %1 z %2 modulů, %3 selhalo</source>
+        <translation>saved %1 of %2 modules, %3 failed</translation>
+    </message>
+    <message>
+        <source>, zastaveno – %1 modulů nezkoušeno</source>
+        <translation>, stopped – %1 modules not tried</translation>
+    </message>
+    <message>
+        <source>adresa %1: </source>
+        <translation>address %1: </translation>
     </message>
 </context>
 <context>
