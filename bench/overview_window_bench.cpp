@@ -6,6 +6,7 @@
 //   overview_window_bench [seconds]     (default 20)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     spec.ipAddress = "127.0.0.1";
     spec.udpPort = bus.ServeUdp();
     spec.timeoutMs = 500;
-    dx::LineOverviewWindow window({.spec = spec, .addresses = addresses});
+    dx::LineOverviewWindow window({.spec = spec, .settingsFile = {}, .addresses = addresses, .connect = {}});
     window.resize(1200, 900);
     window.show();
 

@@ -272,7 +272,7 @@ void TakeLineOverview(Album& album) {
             (void)dx::ops::WriteCounterRun(link.link(), a == 3 ? 0x3 : 0x1);
         }
     }
-    dx::LineOverviewWindow window({.spec = spec, .addresses = {1, 2, 3, 4, 5}});
+    dx::LineOverviewWindow window({.spec = spec, .settingsFile = {}, .addresses = {1, 2, 3, 4, 5}, .connect = {}});
     window.resize(1180, 300);
     window.show();
     QElapsedTimer waited;

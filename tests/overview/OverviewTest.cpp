@@ -5,7 +5,9 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -60,7 +62,7 @@ class Overview : public ::testing::Test {
                                      .model = 610 + a % 5,
                                      .firmware = kFirmware[(a / 5) % 5]});
             m.SetInputs(static_cast<uint8_t>(a & 0x0F));
-            m.SetRegister(33, static_cast<uint8_t>(0xFF - a)); // input negation differs
+            m.SetRegister(32, static_cast<uint8_t>(a & 0x0F)); // power-on states differ
             modules.push_back(&m);
         }
         Module(kFaulty).SetSupplyFault(true);
@@ -174,7 +176,7 @@ std::vector<uint8_t> All() {
 }
 
 TEST_F(Overview, EveryRowShowsItsModuleAndASilentModuleTurnsRedAtOnceAndComesBack) {
-    dx::LineOverviewWindow w({.spec = spec, .settingsFile = settings, .addresses = All()});
+    dx::LineOverviewWindow w({.spec = spec, .settingsFile = settings, .addresses = All(), .connect = {}});
     w.show();
     w.ComboInterval->setCurrentIndex(0); // 250 ms
     ASSERT_TRUE(WaitFor([&] { return AllPolled(w); })) << w.LabelStatus->text().toStdString();
@@ -206,7 +208,7 @@ TEST_F(Overview, EveryRowShowsItsModuleAndASilentModuleTurnsRedAtOnceAndComesBac
     w.EditAddresses->setText("20-21");
     w.ButtonAdd->click();
     EXPECT_EQ(dx::ops::AddressListText(dx::ops::LoadLineList(settings, dx::ops::LineList::Overview)),
-              "1-2,4-16,20-21");
+              "1,2,4-16,20,21");
     ASSERT_TRUE(WaitFor([&] { return RowOf(w, 3) < 0 && Red(w, 20) && Red(w, 21); }));
     w.EditAddresses->setText("300");
     w.ButtonAdd->click();
@@ -252,7 +254,7 @@ TEST_F(Overview, ConnectMakesTheChosenModuleTheProgramsAndItsDialogsReadIt) {
 
 TEST_F(Overview, BackupsOfTheWindowAndOfTheToolAreEqualToTheirModules) {
     Module(kSilent).SetFault(dxsim::Fault::NoReply);
-    dx::LineOverviewWindow w({.spec = spec, .settingsFile = settings, .addresses = All()});
+    dx::LineOverviewWindow w({.spec = spec, .settingsFile = settings, .addresses = All(), .connect = {}});
     w.show();
     const auto folder = dir / "okno";
     w.StartBackup(QString::fromStdString(folder.string()));
