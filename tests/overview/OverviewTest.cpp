@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -26,6 +27,8 @@
 #include "LineOverviewWindow.h"
 #include "ModuleLink.h"
 #include "OkamDIN.h"
+#include "Pripojeni.h"
+#include "ScanDialog.h"
 #include "OnModal.h"
 #include "Operations.h"
 #include "OverviewModel.h"
@@ -346,6 +349,49 @@ TEST_F(Overview, ToolPrintsEveryModuleAndTakesTheLastScansAddresses) {
     }
     EXPECT_GE(rounds.size(), 3u);
     EXPECT_EQ(watch.Stop(SIGINT), 0);
+}
+
+// The scan keeps what it found for the overview; its button opens the overview on those
+// modules, and "Připojit" there does what "Použít" and the initialisation do.
+TEST_F(Overview, TheScanDialogOpensTheOverviewOnTheModulesFoundAndConnects) {
+    dx::TData data;
+    data.SettingsAsRead.file = settings; // where the scan keeps its list
+    dx::TFormPripojeni form;
+    form.SetData(&data);
+    form.show();
+    form.ComboInterface->setCurrentIndex(dx::ikLanConverter);
+    form.EditParam1->setText("127.0.0.1");
+    form.EditParam2->setText(QString::number(port));
+    form.EditParam3->setText("1000");
+    dx::ScanDialog scan(form);
+    scan.show();
+    scan.SpinFrom->setValue(10);
+    scan.SpinTo->setValue(14);
+    EXPECT_FALSE(scan.ButtonOverview->isEnabled());
+    scan.ButtonStartClick();
+    ASSERT_TRUE(WaitFor([&] { return !scan.Running() && scan.ButtonOverview->isEnabled(); }));
+    EXPECT_EQ(dx::ops::LoadLineList(settings, dx::ops::LineList::LastScan),
+              (std::vector<uint8_t>{10, 11, 12, 13, 14}));
+    bool acted = false;
+    dxtest::OnModal([&](QWidget* modal) {
+        auto* w = qobject_cast<dx::LineOverviewWindow*>(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Addresses(), (std::vector<uint8_t>{10, 11, 12, 13, 14}));
+        ASSERT_TRUE(WaitFor([&] { return AllPolled(*w); }));
+        w->TableOverview->selectRow(RowOf(*w, 13));
+        acted = true;
+        w->ButtonConnect->click();
+        EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); })) << w->LabelStatus->text().toStdString();
+        if (w->isVisible()) w->reject();
+    });
+    scan.ButtonOverviewClick();
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(scan.result(), QDialog::Accepted);
+    ASSERT_TRUE(dx::ConnectionOpen(&data)) << form.PanelStatus->text().toStdString();
+    EXPECT_EQ(data.Address, 13);
+    EXPECT_EQ(form.EditAddress->text(), "13");
+    uint32_t handle = data.DriverHandle;
+    dx::ReleaseDriver(data.Kind, handle);
 }
 
 } // namespace
