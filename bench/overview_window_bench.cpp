@@ -6,10 +6,12 @@
 //   overview_window_bench [seconds]     (default 20)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <ctime>
 
 #include "LineOverviewWindow.h"
@@ -47,27 +49,39 @@ int main(int argc, char** argv) {
     window.resize(1200, 900);
     window.show();
 
-    for (const int interval : {0, 1}) { // 250 ms, 500 ms
-        window.ComboInterval->setCurrentIndex(interval);
+    // The window's CPU at each interval, nothing else running in the window's thread;
+    // then, with a 10 ms tick, the longest time the thread goes without events while a
+    // module is silent.
+    const auto run = [&](const char* what, bool tick) {
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = ThreadCpuMs();
         qint64 longestGap = 0, last = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestGap = std::max(longestGap, wall.elapsed() - last);
             last = wall.elapsed();
         });
-        tick.start(10);
-        if (interval == 1) bus.Find(20)->SetFault(dxsim::Fault::NoReply);
-        while (wall.elapsed() < seconds * 1000)
-            app.processEvents(QEventLoop::AllEvents, 50);
+        if (tick) ticker.start(10);
+        QEventLoop loop; // the window's own event loop: nothing spins
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
         const double cpu = ThreadCpuMs() - cpu0;
-        std::printf("interval %s, 40 rows%s: window thread %.2f %% of a core over %d s; longest "
-                    "time without events %lld ms\n",
-                    window.ComboInterval->currentText().toUtf8().constData(),
-                    interval == 1 ? ", module 20 silent" : "", 100.0 * cpu / wall.elapsed(),
-                    seconds, static_cast<long long>(longestGap));
+        if (tick)
+            std::printf("%s: longest time without events %lld ms\n", what,
+                        static_cast<long long>(longestGap));
+        else
+            std::printf("%s: window thread %.2f %% of a core over %d s\n", what,
+                        100.0 * cpu / wall.elapsed(), seconds);
+    };
+    for (const int interval : {0, 1, 2}) { // 250 ms, 500 ms, 1 s
+        window.ComboInterval->setCurrentIndex(interval);
+        const std::string what = "interval " + window.ComboInterval->currentText().toStdString() +
+                                 ", 40 rows, inputs changing every 100 ms";
+        run(what.c_str(), false);
     }
+    bus.Find(20)->SetFault(dxsim::Fault::NoReply);
+    window.ComboInterval->setCurrentIndex(0);
+    run("interval 250 ms, module 20 silent (500 ms time-out)", true);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "AddressList.h"
@@ -28,6 +30,8 @@ namespace {
 // The intervals offered, in ms; the second is the one at the start.
 constexpr int kIntervals[] = {250, 500, 1000, 2000, 5000, 10000};
 constexpr int kDefaultInterval = 2;
+// The longest a change waits before the table shows it.
+constexpr int kRefreshMs = 100;
 
 template <typename W> W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
@@ -66,9 +70,10 @@ void LineOverviewWindow::FormCreate() {
     TableOverview->sortByColumn(OverviewModel::ColAddress, Qt::AscendingOrder);
     TableOverview->verticalHeader()->hide();
     TableOverview->horizontalHeader()->setStretchLastSection(true);
-    TableOverview->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    TableOverview->horizontalHeader()->setSectionResizeMode(OverviewModel::ColLastFailure,
-                                                            QHeaderView::Stretch);
+    // Column widths are fitted to the texts when rows come or go and once the first round
+    // has shown every row, not at every change: fitting 40 rows at every poll would cost
+    // more than everything else the window does.
+    TableOverview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
     auto* intervalLabel = new QLabel(tr("Interval dotazování:"), this);
     ComboInterval = Named(new QComboBox(this), "ComboInterval");
@@ -126,7 +131,14 @@ void LineOverviewWindow::FormCreate() {
 
     poller_ = new OverviewPoller(this);
     backup_ = new BackgroundWork(this);
-    connect(poller_, &OverviewPoller::changed, this, &LineOverviewWindow::ShowRows);
+    // The table is refreshed at most every kRefreshMs, whatever the line's pace.
+    refresh_ = new QTimer(this);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(kRefreshMs);
+    connect(refresh_, &QTimer::timeout, this, &LineOverviewWindow::ShowRows);
+    connect(poller_, &OverviewPoller::changed, this, [this] {
+        if (!refresh_->isActive()) refresh_->start();
+    });
     connect(poller_, &OverviewPoller::paused, this, &LineOverviewWindow::OnPaused);
     connect(backup_, &BackgroundWork::progressed, this, [this](int done, int total) {
         ProgressBackup->setMaximum(total);
@@ -210,7 +222,14 @@ bool LineOverviewWindow::BackupRunning() const {
 
 void LineOverviewWindow::ShowRows() {
     const OverviewPoller::Snapshot snap = poller_->Take();
+    const bool otherRows = snap.rows.size() != model_->Rows().size();
     model_->Update(snap.rows);
+    const bool allShown = std::all_of(snap.rows.begin(), snap.rows.end(),
+                                      [](const ops::OverviewRow& r) { return r.polls > 0; });
+    if (otherRows || (allShown && !fitted_)) {
+        TableOverview->resizeColumnsToContents();
+        fitted_ = allShown;
+    }
     if (snap.rounds > 0)
         LabelRound->setText(tr("Kolo: %1 ms, modulů %2")
                                 .arg(QString::number(snap.round.count() / 1000.0, 'f', 1))

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
+class QTimer;
 
 namespace dx {
 
@@ -122,6 +124,8 @@ class LineOverviewWindow : public QDialog {
     OverviewPoller* poller_;
     BackgroundWork* backup_;
     std::function<void()> onPaused_;
+    QTimer* refresh_ = nullptr;
+    bool fitted_ = false; // the columns fitted once every row was shown
     std::atomic<bool> backupStop_{false};
     ops::BackupReport backupReport_;
 };
