@@ -1,9 +1,9 @@
 #include "Hlavni.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,8 +11,8 @@
 #include <new>
 
 #include "About.h"
-#include "ConfigFileForms.h"
 #include "AddressList.h"
+#include "ConfigFileForms.h"
 #include "HelpDocument.h"
 #include "LineOverviewWindow.h"
 #include "MenuBarEnd.h"

@@ -3,12 +3,14 @@
 //  - on a pseudo-terminal that keeps a real 9600 Bd line's time (each character 11 bits,
 //    the module's reply delay), through the real serial driver: the least time of one
 //    exchange is its request and reply on the wire and the module's delay;
-//  - over UDP on loopback through the real LAN converter driver: the least time of one
-//    exchange is the mean of single transactions in a tight loop on the same line.
-// A round after identification is 7 exchanges a module. Prints the mean round of five,
-// the least time and their ratio; the goal is at most 1.2.
+//  - over UDP on loopback through the real LAN converter driver: the least time is the
+//    same exchanges made directly one after the other (the median of 21 rounds of them,
+//    interleaved with the overview's rounds, beside the median of the overview's).
+// A round after identification is 7 exchanges a module. Prints the round (the mean of
+// five on the paced line), the least time and their ratio; the goal is at most 1.2.
 //
 //   overview_bench
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -51,8 +53,8 @@ double MeanRound(const ops::Link& link, const std::vector<uint8_t>& addresses) {
 }
 
 void Report(const char* line, int n, double round, double least) {
-    std::printf("  %-22s %3d modules  round %9.2f ms  least %9.2f ms  ratio %.3f\n", line, n,
-                round, least, round / least);
+    std::printf("  %-22s %3d modules  round %9.2f ms  least %9.2f ms  ratio %.3f\n", line, n, round,
+                least, round / least);
 }
 
 void Paced(int n) {
@@ -90,18 +92,32 @@ void Udp(int n) {
         std::fprintf(stderr, "UDP: %s\n", o.text.c_str());
         return;
     }
-    // The least time of one exchange: single status-register reads in a loop.
-    constexpr int kSingles = 2000;
-    ops::Link one = link.link();
-    one.address = 1;
-    uint32_t status = 0;
-    const auto start = Clock::now();
-    for (int i = 0; i < kSingles; ++i)
-        ops::ReadStatusRegister(one, status);
-    const double exchange =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kSingles;
-    Report("QLink-2 UDP loopback", n, MeanRound(link.link(), addresses),
-           n * double(ops::kPollExchanges) * exchange);
+    // The least time: the same seven exchanges a module, made directly one after the
+    // other, rounds of them interleaved with the overview's rounds; the median of each.
+    ops::LineOverview overview(addresses);
+    const ops::StopCheck never = [] { return false; };
+    overview.PollRound(link.link(), never); // identifies
+    std::vector<double> rounds, bare;
+    for (int r = 0; r < 21; ++r) {
+        overview.PollRound(link.link(), never);
+        rounds.push_back(std::chrono::duration<double, std::milli>(overview.LastRound()).count());
+        const auto start = Clock::now();
+        ops::Link one = link.link();
+        for (uint8_t a : addresses) {
+            one.address = a;
+            uint8_t bits = 0;
+            uint32_t value = 0;
+            ops::ReadInputs(one, bits);
+            for (unsigned c = 0; c < kCounterCount; ++c)
+                ops::ReadCounter(one, c, value);
+            ops::ReadCounterRun(one, bits);
+            ops::ReadStatusRegister(one, value);
+        }
+        bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(rounds.begin(), rounds.end());
+    std::sort(bare.begin(), bare.end());
+    Report("QLink-2 UDP loopback", n, rounds[rounds.size() / 2], bare[bare.size() / 2]);
 }
 
 } // namespace

@@ -5,14 +5,14 @@
 //
 //   overview_window_bench [seconds]     (default 20)
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QComboBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <ctime>
+#include <string>
 
 #include "LineOverviewWindow.h"
 #include "OverviewModel.h"
@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     spec.ipAddress = "127.0.0.1";
     spec.udpPort = bus.ServeUdp();
     spec.timeoutMs = 500;
-    dx::LineOverviewWindow window({.spec = spec, .settingsFile = {}, .addresses = addresses, .connect = {}});
+    dx::LineOverviewWindow window(
+        {.spec = spec, .settingsFile = {}, .addresses = addresses, .connect = {}});
     window.resize(1200, 900);
     window.show();
 

@@ -375,8 +375,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
                     Refuse(Tr("dx61x", "config backup: chybí složka SLOŽKA"));
                 inv.overview.note = LocaleToUtf8(inv.overview.note);
             }
-            if (std::string why = ResolveAddresses(inv.overview, SettingsFileOf(c));
-                !why.empty())
+            if (std::string why = ResolveAddresses(inv.overview, SettingsFileOf(c)); !why.empty())
                 Refuse(Printable(why));
         } else if (*config) {
             inv.command = *configSet ? Command::ConfigSet : Command::ConfigShow;

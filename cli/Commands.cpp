@@ -550,7 +550,8 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     CatchStopSignals();
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.command == Command::Serve) return RunServe(inv.serve, spec, inv.verbose, out, err);
-    if (inv.command == Command::Overview) return RunOverview(inv.overview, spec, inv.json, out, err);
+    if (inv.command == Command::Overview)
+        return RunOverview(inv.overview, spec, inv.json, out, err);
     if (inv.command == Command::ConfigBackup)
         return RunBackup(inv.overview, spec, inv.json, out, err);
     int code = kExitDone;

@@ -58,8 +58,8 @@ double MsValue(microseconds span) {
 
 std::string RowText(const ops::OverviewRow& row) {
     std::string text = Fill(Tr("dx61x", "adresa %1"), {std::to_string(row.address)});
-    text += "  " + (row.identified ? row.identity.model + " v." + row.identity.version
-                                   : std::string("?"));
+    text += "  " +
+            (row.identified ? row.identity.model + " v." + row.identity.version : std::string("?"));
     if (row.failing) {
         text += "  " + Fill(Tr("dx61x", "NEODPOVÍDÁ od %1 – %2"),
                             {Local(row.failingSince), row.health.lastFailure});
@@ -170,12 +170,12 @@ int RunOverview(const OverviewArguments& args, const ops::ConnectionSpec& spec, 
         if (!jsonMode && args.watch)
             output.Lines(Fill(Tr("dx61x", "%1  kolo %2: %3 modulů, %4 ms\n"),
                               {Local(system_clock::now()), std::to_string(overview.Rounds()),
-                               std::to_string(overview.Rows().size()),
-                               Ms(overview.LastRound())}));
+                               std::to_string(overview.Rows().size()), Ms(overview.LastRound())}));
         for (const ops::OverviewRow& row : overview.Rows()) {
             allAnswered = allAnswered && !row.failing;
             if (jsonMode)
-                output.Document(RowJson(row, overview.Rounds(), overview.LastRound()), !row.failing);
+                output.Document(RowJson(row, overview.Rounds(), overview.LastRound()),
+                                !row.failing);
             else
                 output.Lines(RowText(row) + "\n");
         }
@@ -200,12 +200,12 @@ int RunBackup(const OverviewArguments& args, const ops::ConnectionSpec& spec, bo
     ops::ScopedLink line;
     if (ops::Outcome o = line.Open(spec); !o.ok())
         return output.Failure(o, Tr("dx61x", kInitFailedPrefix));
-    const ops::BackupReport report = ops::BackupLine(
-        line.link(), args.list, args.folder, args.note, Stop,
-        [&](size_t, size_t, const ops::BackupEntry& entry) {
-            if (!jsonMode) output.Lines(ops::BackupEntryText(entry) + "\n");
-            return !StopAsked();
-        });
+    const ops::BackupReport report =
+        ops::BackupLine(line.link(), args.list, args.folder, args.note, Stop,
+                        [&](size_t, size_t, const ops::BackupEntry& entry) {
+                            if (!jsonMode) output.Lines(ops::BackupEntryText(entry) + "\n");
+                            return !StopAsked();
+                        });
     json modules = json::array();
     for (const ops::BackupEntry& e : report.modules) {
         json m = {{"address", e.address},

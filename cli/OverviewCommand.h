@@ -24,9 +24,9 @@ namespace dx::cli {
 struct OverviewArguments {
     std::string addresses; // --addresses as given
     bool addressesGiven = false;
-    std::string folder;                        // config backup DIR
-    std::string note;                          // config backup --note
-    std::vector<uint8_t> list;                 // resolved before the line is opened
+    std::string folder;                             // config backup DIR
+    std::string note;                               // config backup --note
+    std::vector<uint8_t> list;                      // resolved before the line is opened
     std::optional<std::chrono::milliseconds> watch; // overview --watch
 };
 

@@ -97,8 +97,8 @@ std::string AddressListText(const std::vector<uint8_t>& addresses) {
 std::vector<uint8_t> LoadLineList(const std::filesystem::path& settingsFile, LineList which) {
     const FileBytes file = ReadSmallFile(settingsFile);
     if (file.error) return {};
-    const auto value = IniDocument::Parse(file.bytes)
-                           .Get(Utf8ToCp1250(kSection), Utf8ToCp1250(KeyOf(which)));
+    const auto value =
+        IniDocument::Parse(file.bytes).Get(Utf8ToCp1250(kSection), Utf8ToCp1250(KeyOf(which)));
     if (!value || value->empty()) return {};
     std::string why;
     return ParseAddressList(*value, why).value_or(std::vector<uint8_t>{});

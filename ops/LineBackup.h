@@ -24,7 +24,7 @@ std::string BackupFileName(uint8_t address, const std::string& model);
 // What became of one module.
 struct BackupEntry {
     uint8_t address = 0;
-    std::string model;         // empty when the module could not be identified
+    std::string model;          // empty when the module could not be identified
     std::filesystem::path file; // the file written, or the one meant
     bool saved = false;
     std::string failure; // why not, in the program's language (empty when saved)
@@ -34,13 +34,14 @@ struct BackupReport {
     std::vector<BackupEntry> modules; // in the order asked; those not reached are left out
     bool stopped = false;
     size_t Saved() const;
-    bool complete(size_t asked) const { return !stopped && modules.size() == asked && Saved() == asked; }
+    bool complete(size_t asked) const {
+        return !stopped && modules.size() == asked && Saved() == asked;
+    }
 };
 
 // Told after each module: modules done, their number, the entry; false stops the backup
 // before the next module (a module under way is finished or left whole).
-using BackupProgress =
-    std::function<bool(size_t done, size_t total, const BackupEntry& last)>;
+using BackupProgress = std::function<bool(size_t done, size_t total, const BackupEntry& last)>;
 
 // Backs up the modules at the addresses into the folder (made when missing) on the open
 // line; the note goes into every file. `stop` is asked between registers too.

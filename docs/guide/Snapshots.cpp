@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
@@ -24,7 +25,6 @@
 #include "Hlavni.h"
 #include "Language.h"
 #include "LineOverviewWindow.h"
-#include "OverviewModel.h"
 #include "Link.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
@@ -32,6 +32,7 @@
 #include "OkamCNT.h"
 #include "OkamDIN.h"
 #include "OkamDOUT.h"
+#include "OverviewModel.h"
 #include "Pripojeni.h"
 #include "RestartModulu.h"
 #include "ScanDialog.h"
@@ -244,7 +245,6 @@ void TakeTrafficLog(Album& album) {
     log.close();
 }
 
-
 // The line overview of a cabinet's five modules on the LAN converter, one of them silent
 // and one with a supply fault, after real polls; the times and counts that differ from
 // run to run are then set to fixed values, so that the picture is the same in every build.
@@ -253,7 +253,8 @@ void TakeLineOverview(Album& album) {
     const int models[] = {610, 612, 612, 613, 614};
     const uint16_t firmware[] = {300, 301, 250, 300, 310};
     for (uint8_t a = 1; a <= 5; ++a) {
-        auto& m = line.AddModule({.address = a, .model = models[a - 1], .firmware = firmware[a - 1]});
+        auto& m =
+            line.AddModule({.address = a, .model = models[a - 1], .firmware = firmware[a - 1]});
         m.SetInputs(static_cast<uint8_t>(a * 3 & 0x0F));
     }
     line.Find(2)->SetSupplyFault(true);
@@ -265,14 +266,16 @@ void TakeLineOverview(Album& album) {
     spec.timeoutMs = 200;
     {
         dx::ops::ScopedLink link;
-        if (!link.Open(spec).ok()) throw std::runtime_error("the overview's line could not be opened");
+        if (!link.Open(spec).ok())
+            throw std::runtime_error("the overview's line could not be opened");
         for (uint8_t a : {1, 3, 5}) {
             link.link().address = a;
             (void)dx::ops::PresetCounter(link.link(), 0, 1200u * a + 17);
             (void)dx::ops::WriteCounterRun(link.link(), a == 3 ? 0x3 : 0x1);
         }
     }
-    dx::LineOverviewWindow window({.spec = spec, .settingsFile = {}, .addresses = {1, 2, 3, 4, 5}, .connect = {}});
+    dx::LineOverviewWindow window(
+        {.spec = spec, .settingsFile = {}, .addresses = {1, 2, 3, 4, 5}, .connect = {}});
     window.resize(1180, 300);
     window.show();
     QElapsedTimer waited;
@@ -287,17 +290,18 @@ void TakeLineOverview(Album& album) {
     window.StopPolling();
     if (!polled()) throw std::runtime_error("the line overview did not poll");
     std::vector<dx::ops::OverviewRow> rows = window.Model()->Rows();
-    const auto since =
-        std::chrono::system_clock::time_point(std::chrono::milliseconds(
-            QDateTime::fromString("2026-12-17T10:02:03.000Z", Qt::ISODate).toMSecsSinceEpoch()));
+    const auto since = std::chrono::system_clock::time_point(std::chrono::milliseconds(
+        QDateTime::fromString("2026-12-17T10:02:03.000Z", Qt::ISODate).toMSecsSinceEpoch()));
     for (auto& row : rows) {
-        row.health.roundTrip = std::chrono::microseconds(row.failing ? 200000 : 850 + 20 * row.address);
+        row.health.roundTrip =
+            std::chrono::microseconds(row.failing ? 200000 : 850 + 20 * row.address);
         row.health.answered = row.failing ? 21 : 124;
         row.health.failed = row.failing ? 2 : 0;
         row.failingSince = since;
     }
     window.Model()->Update(rows);
-    window.LabelRound->setText(dx::LineOverviewWindow::tr("Kolo: %1 ms, modulů %2").arg("231.4").arg(5));
+    window.LabelRound->setText(
+        dx::LineOverviewWindow::tr("Kolo: %1 ms, modulů %2").arg("231.4").arg(5));
     window.TableOverview->clearSelection();
     window.ButtonClose->setFocus();
     album.Take(window, "prehled-linky");

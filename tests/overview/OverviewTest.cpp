@@ -4,34 +4,34 @@
 // dx61x overview and config backup, over UDP through the real LAN converter driver.
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <csignal>
-#include <set>
-#include <sstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "AddressList.h"
 #include "CommandCodes.h"
-#include "Cp1250.h"
 #include "ConfigValues.h"
+#include "Cp1250.h"
 #include "Hlavni.h"
 #include "LineOverviewWindow.h"
 #include "ModuleLink.h"
 #include "OkamDIN.h"
-#include "Pripojeni.h"
-#include "ScanDialog.h"
 #include "OnModal.h"
 #include "Operations.h"
 #include "OverviewModel.h"
+#include "Pripojeni.h"
+#include "ScanDialog.h"
 #include "TempDir.h"
 #include "ToolProcess.h"
 #include "VirtualBus.h"
@@ -61,9 +61,8 @@ class Overview : public ::testing::Test {
         dxtest::UseRealDrivers();
         static const uint16_t kFirmware[] = {210, 250, 300, 301, 310};
         for (uint8_t a = 1; a <= 16; ++a) {
-            auto& m = bus.AddModule({.address = a,
-                                     .model = 610 + a % 5,
-                                     .firmware = kFirmware[(a / 5) % 5]});
+            auto& m = bus.AddModule(
+                {.address = a, .model = 610 + a % 5, .firmware = kFirmware[(a / 5) % 5]});
             m.SetInputs(static_cast<uint8_t>(a & 0x0F));
             m.SetRegister(32, static_cast<uint8_t>(a & 0x0F)); // power-on states differ
             modules.push_back(&m);
@@ -86,11 +85,11 @@ class Overview : public ::testing::Test {
         }
         settings = dir / "W_dx610.ini";
         // Windows-1250, as the program writes it.
-        dxtest::WriteFile(settings, dx::Utf8ToCp1250("[Připojení]\r\nRozhraní=DX-1738\r\n"
-                                                     "Adresa=1\r\nRychlost=9600\r\n[DX-1738]\r\n"
-                                                     "IP adresa=127.0.0.1\r\nUDP port=" +
-                                                     std::to_string(port) +
-                                                     "\r\nUDP timeout=1000\r\n"));
+        dxtest::WriteFile(settings,
+                          dx::Utf8ToCp1250("[Připojení]\r\nRozhraní=DX-1738\r\n"
+                                           "Adresa=1\r\nRychlost=9600\r\n[DX-1738]\r\n"
+                                           "IP adresa=127.0.0.1\r\nUDP port=" +
+                                           std::to_string(port) + "\r\nUDP timeout=1000\r\n"));
     }
 
     dxsim::VirtualModule& Module(uint8_t address) { return *modules[address - 1u]; }
@@ -157,8 +156,9 @@ class Overview : public ::testing::Test {
     }
 
     dxtest::ToolRun Tool(std::vector<std::string> args) {
-        std::vector<std::string> all = {"--lan", "127.0.0.1:" + std::to_string(port), "--timeout",
-                                        "300", "--settings", settings.string()};
+        std::vector<std::string> all = {"--lan",      "127.0.0.1:" + std::to_string(port),
+                                        "--timeout",  "300",
+                                        "--settings", settings.string()};
         all.insert(all.end(), args.begin(), args.end());
         return dxtest::RunTool(all);
     }
@@ -179,7 +179,8 @@ std::vector<uint8_t> All() {
 }
 
 TEST_F(Overview, EveryRowShowsItsModuleAndASilentModuleTurnsRedAtOnceAndComesBack) {
-    dx::LineOverviewWindow w({.spec = spec, .settingsFile = settings, .addresses = All(), .connect = {}});
+    dx::LineOverviewWindow w(
+        {.spec = spec, .settingsFile = settings, .addresses = All(), .connect = {}});
     w.show();
     w.ComboInterval->setCurrentIndex(0); // 250 ms
     ASSERT_TRUE(WaitFor([&] { return AllPolled(w); })) << w.LabelStatus->text().toStdString();
@@ -210,8 +211,9 @@ TEST_F(Overview, EveryRowShowsItsModuleAndASilentModuleTurnsRedAtOnceAndComesBac
     w.ButtonRemove->click();
     w.EditAddresses->setText("20-21");
     w.ButtonAdd->click();
-    EXPECT_EQ(dx::ops::AddressListText(dx::ops::LoadLineList(settings, dx::ops::LineList::Overview)),
-              "1,2,4-16,20,21");
+    EXPECT_EQ(
+        dx::ops::AddressListText(dx::ops::LoadLineList(settings, dx::ops::LineList::Overview)),
+        "1,2,4-16,20,21");
     ASSERT_TRUE(WaitFor([&] { return RowOf(w, 3) < 0 && Red(w, 20) && Red(w, 21); }));
     w.EditAddresses->setText("300");
     w.ButtonAdd->click();
@@ -233,7 +235,8 @@ TEST_F(Overview, ConnectMakesTheChosenModuleTheProgramsAndItsDialogsReadIt) {
         acted = true;
         w->ButtonConnect->click();
         // Connected, the window closes; a failed connection leaves it open.
-        EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); })) << w->LabelStatus->text().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }))
+            << w->LabelStatus->text().toStdString();
         if (w->isVisible()) w->reject();
     });
     form.findChild<QAction*>("PrehledLinky1")->trigger();
@@ -257,7 +260,8 @@ TEST_F(Overview, ConnectMakesTheChosenModuleTheProgramsAndItsDialogsReadIt) {
 
 TEST_F(Overview, BackupsOfTheWindowAndOfTheToolAreEqualToTheirModules) {
     Module(kSilent).SetFault(dxsim::Fault::NoReply);
-    dx::LineOverviewWindow w({.spec = spec, .settingsFile = settings, .addresses = All(), .connect = {}});
+    dx::LineOverviewWindow w(
+        {.spec = spec, .settingsFile = settings, .addresses = All(), .connect = {}});
     w.show();
     const auto folder = dir / "okno";
     w.StartBackup(QString::fromStdString(folder.string()));
@@ -267,8 +271,8 @@ TEST_F(Overview, BackupsOfTheWindowAndOfTheToolAreEqualToTheirModules) {
     w.reject();
 
     // The tool: exit 1 while a module fails, 0 once every module is saved.
-    EXPECT_EQ(Tool({"config", "backup", (dir / "neuplna").string(), "--addresses", "1-16"}).exitCode,
-              1);
+    EXPECT_EQ(
+        Tool({"config", "backup", (dir / "neuplna").string(), "--addresses", "1-16"}).exitCode, 1);
     Module(kSilent).SetFault(dxsim::Fault::None);
     const auto run = Tool({"config", "backup", (dir / "nastroj").string(), "--addresses", "1-16"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -280,10 +284,11 @@ TEST_F(Overview, BackupsOfTheWindowAndOfTheToolAreEqualToTheirModules) {
             const std::string name = entry.path().filename().string();
             const int address = std::stoi(name.substr(7, 2));
             SCOPED_TRACE(name);
-            EXPECT_EQ(name, dx::ops::BackupFileName(static_cast<uint8_t>(address),
-                                                   Of(static_cast<uint8_t>(address)).model.toStdString()));
-            const auto diff = Tool({"--address", std::to_string(address), "config", "diff",
-                                    entry.path().string()});
+            EXPECT_EQ(name, dx::ops::BackupFileName(
+                                static_cast<uint8_t>(address),
+                                Of(static_cast<uint8_t>(address)).model.toStdString()));
+            const auto diff = Tool(
+                {"--address", std::to_string(address), "config", "diff", entry.path().string()});
             EXPECT_EQ(diff.exitCode, 0) << diff.out << diff.err;
         }
         EXPECT_EQ(files, saved) << where;
@@ -381,7 +386,8 @@ TEST_F(Overview, TheScanDialogOpensTheOverviewOnTheModulesFoundAndConnects) {
         w->TableOverview->selectRow(RowOf(*w, 13));
         acted = true;
         w->ButtonConnect->click();
-        EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); })) << w->LabelStatus->text().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }))
+            << w->LabelStatus->text().toStdString();
         if (w->isVisible()) w->reject();
     });
     scan.ButtonOverviewClick();

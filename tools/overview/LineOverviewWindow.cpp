@@ -12,8 +12,8 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "AddressList.h"
 #include "BackgroundWork.h"
@@ -97,8 +97,8 @@ void LineOverviewWindow::FormCreate() {
     LabelStatus = Named(new QLabel(this), "LabelStatus");
     LabelStatus->setWordWrap(true);
     LabelStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (QPushButton* b : {ButtonAdd, ButtonRemove, ButtonConnect, ButtonBackup, ButtonStopBackup,
-                           ButtonClose})
+    for (QPushButton* b :
+         {ButtonAdd, ButtonRemove, ButtonConnect, ButtonBackup, ButtonStopBackup, ButtonClose})
         b->setAutoDefault(false);
 
     auto* top = new QHBoxLayout;
@@ -181,8 +181,7 @@ void LineOverviewWindow::FormCreate() {
         LabelStatus->setText(tr("Přehled nemá žádné moduly: zadejte adresy a klikněte na Přidat, "
                                 "nebo nejdříve vyhledejte moduly v dialogu Připojení."));
     LabelRound->setText(tr("Kolo: dosud neproběhlo"));
-    if (OpenLine())
-        poller_->Start(link_, addresses_, ComboInterval->currentData().toInt());
+    if (OpenLine()) poller_->Start(link_, addresses_, ComboInterval->currentData().toInt());
     ShowBusy(false);
 }
 
@@ -263,8 +262,8 @@ void LineOverviewWindow::SetAddresses(std::vector<uint8_t> addresses) {
     if (line_.settingsFile.empty()) return;
     if (const std::error_code ec =
             ops::SaveLineList(line_.settingsFile, ops::LineList::Overview, addresses_))
-        LabelStatus->setText(tr("Seznam adres nelze uložit do souboru nastavení: %1")
-                                 .arg(Q(SystemErrorTr(ec))));
+        LabelStatus->setText(
+            tr("Seznam adres nelze uložit do souboru nastavení: %1").arg(Q(SystemErrorTr(ec))));
 }
 
 void LineOverviewWindow::ButtonAddClick() {
