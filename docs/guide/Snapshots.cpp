@@ -258,7 +258,6 @@ void TakeLineOverview(Album& album) {
         m.SetInputs(static_cast<uint8_t>(a * 3 & 0x0F));
     }
     line.Find(2)->SetSupplyFault(true);
-    line.Find(4)->SetFault(dxsim::Fault::NoReply);
     dx::ops::ConnectionSpec spec;
     spec.kind = dx::ikLanConverter;
     spec.ipAddress = "127.0.0.1";
@@ -274,9 +273,12 @@ void TakeLineOverview(Album& album) {
             (void)dx::ops::WriteCounterRun(link.link(), a == 3 ? 0x3 : 0x1);
         }
     }
-    dx::LineOverviewWindow window(
-        {.spec = spec, .settingsFile = {}, .addresses = {1, 2, 3, 4, 5}, .connect = {}});
-    window.resize(1180, 300);
+    dx::LineOverviewWindow window({.spec = spec,
+                                   .settingsFile = {},
+                                   .addresses = {1, 2, 3, 4, 5},
+                                   // "Připojit" as in the program; not clicked here
+                                   .connect = [](uint8_t) { return QString(); }});
+    window.resize(1320, 340);
     window.show();
     QElapsedTimer waited;
     waited.start();
@@ -287,8 +289,17 @@ void TakeLineOverview(Album& album) {
     };
     while (!polled() && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Identified first, then silent: the row keeps its module and firmware.
+    line.Find(4)->SetFault(dxsim::Fault::NoReply);
+    const auto failing = [&] {
+        for (const auto& row : window.Model()->Rows())
+            if (row.address == 4) return row.failing;
+        return false;
+    };
+    while (!failing() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     window.StopPolling();
-    if (!polled()) throw std::runtime_error("the line overview did not poll");
+    if (!polled() || !failing()) throw std::runtime_error("the line overview did not poll");
     std::vector<dx::ops::OverviewRow> rows = window.Model()->Rows();
     const auto since = std::chrono::system_clock::time_point(std::chrono::milliseconds(
         QDateTime::fromString("2026-12-17T10:02:03.000Z", Qt::ISODate).toMSecsSinceEpoch()));
@@ -300,6 +311,7 @@ void TakeLineOverview(Album& album) {
         row.failingSince = since;
     }
     window.Model()->Update(rows);
+    window.TableOverview->resizeColumnsToContents();
     window.LabelRound->setText(
         dx::LineOverviewWindow::tr("Kolo: %1 ms, modulů %2").arg("231.4").arg(5));
     window.TableOverview->clearSelection();

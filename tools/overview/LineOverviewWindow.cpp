@@ -225,9 +225,13 @@ void LineOverviewWindow::ShowRows() {
     model_->Update(snap.rows);
     const bool allShown = std::all_of(snap.rows.begin(), snap.rows.end(),
                                       [](const ops::OverviewRow& r) { return r.polls > 0; });
-    if (otherRows || (allShown && !fitted_)) {
+    // Refitted too when a module fails or comes back: its state and failure texts change.
+    const auto failing = static_cast<size_t>(std::count_if(
+        snap.rows.begin(), snap.rows.end(), [](const ops::OverviewRow& r) { return r.failing; }));
+    if (otherRows || (allShown && !fitted_) || failing != failingShown_) {
         TableOverview->resizeColumnsToContents();
         fitted_ = allShown;
+        failingShown_ = failing;
     }
     if (snap.rounds > 0)
         LabelRound->setText(tr("Kolo: %1 ms, modulů %2")

@@ -125,7 +125,8 @@ class LineOverviewWindow : public QDialog {
     BackgroundWork* backup_;
     std::function<void()> onPaused_;
     QTimer* refresh_ = nullptr;
-    bool fitted_ = false; // the columns fitted once every row was shown
+    bool fitted_ = false;     // the columns fitted once every row was shown
+    size_t failingShown_ = 0; // failing rows when the columns were fitted last
     std::atomic<bool> backupStop_{false};
     ops::BackupReport backupReport_;
 };
