@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -9,9 +11,12 @@
 #include <new>
 
 #include "About.h"
+#include "AddressList.h"
 #include "ConfigFileForms.h"
 #include "HelpDocument.h"
+#include "LineOverviewWindow.h"
 #include "MenuBarEnd.h"
+#include "ModuleLink.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
 #include "NastavDOUT.h"
@@ -128,6 +133,7 @@ void TForm1::BuildDiagnosticsMenu() {
     Command(diagnostics, tr("Záznam komunikace"), "ZaznamKomunikace1", this,
             &TForm1::ZaznamKomunikaceClick);
     Command(diagnostics, tr("Průběh hodnot"), "PrubehHodnot1", this, &TForm1::PrubehHodnotClick);
+    Command(diagnostics, tr("Přehled linky"), "PrehledLinky1", this, &TForm1::PrehledLinky1Click);
     QAction* help = nullptr;
     for (QAction* action : bar->actions())
         if (action->menu() && action->menu()->objectName() == "Npovda1") help = action;
@@ -254,6 +260,32 @@ void TForm1::PrubehHodnotClick() {
     trends_->show();
     trends_->raise();
     trends_->activateWindow();
+}
+
+void TForm1::PrehledLinky1Click() {
+    if (!data_) return;
+    OverviewLine line;
+    line.data = data_.get();
+    line.settingsFile =
+        setup_.settingsFile ? *setup_.settingsFile : ops::SettingsFileOfRecord(*data_);
+    line.connect = [this](uint8_t address) { return ConnectModule(address); };
+    LineOverviewWindow window(std::move(line), this);
+    window.setWindowModality(Qt::WindowModal);
+    window.exec();
+    ShowConnectionPanels();
+}
+
+// As the connection dialog does it: its fields from the record, the row's address in
+// place of the record's, and the initialisation.
+QString TForm1::ConnectModule(uint8_t address) {
+    if (!data_) return {};
+    TFormPripojeni form(this);
+    form.SetData(data_.get());
+    form.FormShow();
+    form.EditAddress->setText(QString::number(address));
+    form.ButtonInitClick();
+    ShowConnectionPanels();
+    return ConnectionOpen(data_.get()) ? QString() : form.PanelStatus->text();
 }
 
 void TForm1::Konec2Click() {

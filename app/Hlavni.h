@@ -62,6 +62,11 @@ class TForm1 : public QMainWindow {
     trends::TrendsWindow* Trends() const { return trends_.get(); }
     void UlozKonfiguraci1Click();
     void NahrajKonfiguraci1Click();
+    // "Přehled linky": every module of the line, live; "Připojit" there connects the
+    // program to the chosen module as the connection dialog's initialisation does.
+    void PrehledLinky1Click();
+    // That connection: the record's line with the address; "" when connected, else why not.
+    QString ConnectModule(uint8_t address);
     // The window that loads a configuration file into the module, opened on this file
     // (a file opened from the desktop); nothing without a record.
     void LoadConfigFile(const QString& path);

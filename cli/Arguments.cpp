@@ -225,6 +225,10 @@ std::string CommandName(const Invocation& inv) {
         return "serve";
     case Command::Record:
         return "record";
+    case Command::Overview:
+        return "overview";
+    case Command::ConfigBackup:
+        return "config backup";
     }
     return "";
 }
@@ -301,6 +305,13 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     CLI::App* scan = AddScanCommand(app, inv.scan);
     CLI::App* serve = AddServeCommand(app, inv.serve);
     CLI::App* record = AddRecordCommand(app, inv.record);
+    CLI::App* overview = app.add_subcommand("overview");
+    CLI::Option* overviewAddresses = overview->add_option("--addresses", inv.overview.addresses);
+    CLI::Option* overviewWatch = overview->add_option("--watch", watchText)->expected(0, 1);
+    CLI::App* configBackup = config->add_subcommand("backup");
+    configBackup->add_option("dir", inv.overview.folder)->required();
+    CLI::Option* backupAddresses = configBackup->add_option("--addresses", inv.overview.addresses);
+    configBackup->add_option("--note", inv.overview.note);
 
     try {
         app.parse(argc, argv);
@@ -321,7 +332,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
                 (left.empty() ? std::string(Tr("dx61x", "chybí příkaz"))
                               : Fill(Tr("dx61x", "neznámý příkaz %1"), {Quoted(left.front())})) +
                 " (identify, config, inputs, outputs, counters, counter, status, "
-                "restart, raw, scan, serve, record)";
+                "restart, raw, scan, serve, record, overview)";
         else
             message = UsageMessage(app, e);
         return Usage(AskedForJson(argc, argv), ParsedCommandName(app), message, out, err, true);
@@ -357,6 +368,19 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             if (std::string why = CheckConfigFile(fileRequest); !why.empty())
                 Refuse(Printable(why));
             inv.configFile = std::move(fileRequest);
+        } else if (*overview || *configBackup) {
+            inv.command = *overview ? Command::Overview : Command::ConfigBackup;
+            inv.overview.addressesGiven =
+                (*overview ? overviewAddresses : backupAddresses)->count() > 0;
+            if (*overview && overviewWatch->count() > 0)
+                inv.overview.watch = TakeWatch(watchText, kOverviewWatchMs);
+            if (*configBackup) {
+                if (inv.overview.folder.empty())
+                    Refuse(Tr("dx61x", "config backup: chybí složka SLOŽKA"));
+                inv.overview.note = LocaleToUtf8(inv.overview.note);
+            }
+            if (std::string why = ResolveAddresses(inv.overview, SettingsFileOf(c)); !why.empty())
+                Refuse(Printable(why));
         } else if (*config) {
             inv.command = *configSet ? Command::ConfigSet : Command::ConfigShow;
             (void)configShow;
@@ -495,6 +519,10 @@ unsigned KindOptionCount(const ConnectionOptions& o) {
 
 } // namespace
 
+std::filesystem::path SettingsFileOf(const ConnectionOptions& o) {
+    return o.settings ? std::filesystem::path(*o.settings) : SettingsFileToLoadFor(ProgramFolder());
+}
+
 std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& spec) {
     if (KindOptionCount(o) > 1)
         return Tr("dx61x",
@@ -502,8 +530,7 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
 
     TData data;
     SetDefaults(&data);
-    const std::filesystem::path file =
-        o.settings ? std::filesystem::path(*o.settings) : SettingsFileToLoadFor(ProgramFolder());
+    const std::filesystem::path file = SettingsFileOf(o);
     const FileBytes bytes = ReadSmallFile(file);
     if (o.settings) {
         std::error_code ec;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ConfigValues.h"
 #include "Link.h"
 #include "RecordCommand.h"
+#include "OverviewCommand.h"
 #include "ScanCommand.h"
 #include "ServeCommand.h"
 
@@ -46,6 +48,8 @@ enum class Command {
     Scan,
     Serve,
     Record,
+    Overview,     // overview: every module of the line at a glance
+    ConfigBackup, // config backup DIR: every module's configuration into a folder
 };
 
 enum class CounterAction { Start, Stop, Clear, Preset };
@@ -77,6 +81,8 @@ struct Invocation {
     ScanArguments scan;
     ServeArguments serve;
     RecordArguments record;
+    // overview, config backup: the addresses, the folder, the watch interval.
+    OverviewArguments overview;
 };
 
 // What the arguments came to: an invocation, or an exit code once help, the version or
@@ -92,6 +98,8 @@ std::string CommandName(const Invocation& invocation);
 // --settings names), with the options given laid over it. Gives the message that
 // refuses the options, or an empty text.
 std::string ResolveConnection(const ConnectionOptions& options, ops::ConnectionSpec& spec);
+// The settings file the connection comes from: --settings, or the program's own.
+std::filesystem::path SettingsFileOf(const ConnectionOptions& options);
 
 // The default poll intervals of the live windows, in ms.
 inline constexpr int kInputsWatchMs = 100;

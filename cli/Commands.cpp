@@ -492,6 +492,8 @@ int RunOn(const Invocation& inv, const ops::Link& link, Output& output) {
     case Command::Scan: // opens its own line: see RunCommand
     case Command::Serve:
     case Command::Record:
+    case Command::Overview:
+    case Command::ConfigBackup:
         break;
     }
     return kExitUsage;
@@ -550,6 +552,10 @@ int RunCommand(const Invocation& inv, std::ostream& out, std::ostream& err) {
     if (inv.command == Command::Scan) return RunScan(inv.scan, spec, inv.json, out, err);
     if (inv.command == Command::Serve) return RunServe(inv.serve, spec, inv.verbose, out, err);
     if (inv.command == Command::Record) return RunRecord(inv.record, spec, inv.json, out, err);
+    if (inv.command == Command::Overview)
+        return RunOverview(inv.overview, spec, inv.json, out, err);
+    if (inv.command == Command::ConfigBackup)
+        return RunBackup(inv.overview, spec, inv.json, out, err);
     int code = kExitDone;
     {
         ops::ScopedLink line;

@@ -57,6 +57,18 @@ Příkazy:
                                   záznam obsahuje, připisuje; --rotate-mb a --keep
                                   střídají K souborů po N MiB; SIGTERM nebo Ctrl+C
                                   dokončí řádek a skončí s kódem 0
+  overview [--addresses SEZNAM] [--watch [INTERVAL]]
+                                  přehled linky: každý modul SEZNAMU (například 1-16,20)
+                                  po řadě, adresa, modul, firmware, vstupy, čítače a
+                                  jejich běh, status registr, odpovědi, chyby a odezva;
+                                  bez --addresses adresy posledního vyhledání ze souboru
+                                  nastavení; --watch kolo za kolem (INTERVAL v ms mezi
+                                  začátky kol, bez něj 1000) až do Ctrl+C; kód 1, když
+                                  některý modul neodpověděl
+  config backup SLOŽKA [--addresses SEZNAM] [--note TEXT]
+                                  uloží konfiguraci každého modulu SEZNAMU do SLOŽKY,
+                                  soubor adresa-05-DX-612.dxcfg na modul; kód 0 jen když
+                                  se uložily všechny
 
 Připojení (bez nich platí připojení ze souboru nastavení programu W_dx610, hledaného
 stejně jako program; uvedené volby se kladou přes ně; soubor, který rozhraní neurčuje,
@@ -132,6 +144,8 @@ Příklady:
   dx61x --com 7 --modbus scan --speeds all --parities all --json
   dx61x --lan 127.0.0.1:47610 serve --modules 1-4
   dx61x --lan 127.0.0.1:47610 record --interval 100 --output noc.csv --rotate-mb 50 --keep 10
+  dx61x --lan 127.0.0.1:47610 overview --addresses 1-16 --watch 2000
+  dx61x --lan 127.0.0.1:47610 config backup zaloha-linky --addresses 1-16
 )";
 
 // The help in the program's language.

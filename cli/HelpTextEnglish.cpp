@@ -63,6 +63,19 @@ Commands:
                                   output); a file that holds a recording is continued;
                                   --rotate-mb and --keep rotate K files of N MiB;
                                   SIGTERM or Ctrl+C finishes the row and ends with code 0
+  overview [--addresses LIST] [--watch [INTERVAL]]
+                                  the line at a glance: every module of the LIST (for
+                                  example 1-16,20) in turn, address, module, firmware,
+                                  inputs, counters and their running, status register,
+                                  answers, failures and round-trip time; without
+                                  --addresses those of the last scan in the settings
+                                  file; --watch round after round (INTERVAL in ms between
+                                  the starts of rounds, 1000 without it) until Ctrl+C;
+                                  code 1 when a module did not answer
+  config backup FOLDER [--addresses LIST] [--note TEXT]
+                                  saves every module's configuration of the LIST into
+                                  the FOLDER, a file adresa-05-DX-612.dxcfg per module;
+                                  code 0 only when every one was saved
 
 Connection (without these options the connection of the W_dx610 program's settings
 file holds, looked for as the program does; the options given go over it; a file that
@@ -145,6 +158,8 @@ Examples:
   dx61x --com 7 --modbus scan --speeds all --parities all --json
   dx61x --lan 127.0.0.1:47610 serve --modules 1-4
   dx61x --lan 127.0.0.1:47610 record --interval 100 --output noc.csv --rotate-mb 50 --keep 10
+  dx61x --lan 127.0.0.1:47610 overview --addresses 1-16 --watch 2000
+  dx61x --lan 127.0.0.1:47610 config backup zaloha-linky --addresses 1-16
 )";
 
 } // namespace

@@ -207,7 +207,8 @@ void ScanDialog::FormCreate() {
                                   2 * LabelStatus->frameWidth() + 2 * LabelStatus->margin());
     ButtonUse = Named(new QPushButton(tr("Po&užít"), this), "ButtonUse");
     ButtonClose = Named(new QPushButton(tr("Za&vřít"), this), "ButtonClose");
-    for (QPushButton* b : {ButtonStart, ButtonStop, ButtonUse, ButtonClose})
+    ButtonOverview = Named(new QPushButton(tr("Přehled linky…"), this), "ButtonOverview");
+    for (QPushButton* b : {ButtonStart, ButtonStop, ButtonUse, ButtonClose, ButtonOverview})
         b->setAutoDefault(false);
 
     auto* form = new QGridLayout;
@@ -246,6 +247,7 @@ void ScanDialog::FormCreate() {
     run->addWidget(ProgressScan, 1);
 
     auto* closing = new QHBoxLayout;
+    closing->addWidget(ButtonOverview);
     closing->addStretch(1);
     closing->addWidget(ButtonUse);
     closing->addWidget(ButtonClose);
@@ -280,6 +282,7 @@ void ScanDialog::FormCreate() {
     connect(ButtonStop, &QPushButton::clicked, this, &ScanDialog::ButtonStopClick);
     connect(ButtonUse, &QPushButton::clicked, this, &ScanDialog::ButtonUseClick);
     connect(ButtonClose, &QPushButton::clicked, this, &ScanDialog::ButtonCloseClick);
+    connect(ButtonOverview, &QPushButton::clicked, this, &ScanDialog::ButtonOverviewClick);
     connect(TableFound, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { UseRow(r); });
     connect(TableFound, &QTableWidget::itemSelectionChanged, this,
             [this] { ButtonUse->setEnabled(!TableFound->selectedItems().isEmpty()); });
@@ -320,6 +323,7 @@ void ScanDialog::ShowRunning(bool running) {
     ButtonStart->setEnabled(!running && spec_.has_value());
     ButtonStop->setEnabled(running);
     ButtonUse->setEnabled(!TableFound->selectedItems().isEmpty());
+    ButtonOverview->setEnabled(!running && !Hits().empty());
 }
 
 void ScanDialog::ButtonStartClick() {
@@ -462,6 +466,7 @@ bool ScanDialog::ReopenConnection() {
 
 void ScanDialog::OnFinished(const ops::ScanResult& result) {
     if (worker_.joinable()) worker_.join();
+    RememberScan(result);
     ShowRunning(false);
     LabelTime->setText(tr("Uplynulo %1").arg(Duration(result.elapsed)));
     QString found = QString::number(result.found.size());

@@ -44,6 +44,9 @@ class ScanDialog : public QDialog {
     void ButtonStopClick();
     void ButtonUseClick();
     void ButtonCloseClick();
+    // "Přehled linky…": the modules found, live, in the line overview; "Připojit" there
+    // does what "Použít" and the connection's initialisation do, and closes the scan.
+    void ButtonOverviewClick();
 
     bool Running() const { return worker_.joinable(); }
     // The module chosen with "Použít", Enter on its row or a double-click.
@@ -72,6 +75,7 @@ class ScanDialog : public QDialog {
     QLabel* LabelStatus;
     QPushButton* ButtonUse;
     QPushButton* ButtonClose;
+    QPushButton* ButtonOverview;
 
     // "Zavřít", Escape and the close box: a running scan is stopped first.
     void reject() override;
@@ -91,6 +95,11 @@ class ScanDialog : public QDialog {
     bool ReopenConnection();
     void OnFinished(const ops::ScanResult& result);
     void UseRow(int row);
+    // The modules found, as the overview takes them.
+    std::vector<ops::ScanHit> Hits() const;
+    // Keeps the addresses of the modules found in the settings file (dx61x overview and
+    // the overview window take them).
+    void RememberScan(const ops::ScanResult& result);
     // Asks the scan to stop and waits for it: at most one exchange.
     void StopAndWait();
 

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "HelpDocument.h"
 #include "Hlavni.h"
 #include "Language.h"
+#include "LineOverviewWindow.h"
 #include "Link.h"
 #include "NastavAdr.h"
 #include "NastavDIN.h"
@@ -30,6 +32,7 @@
 #include "OkamCNT.h"
 #include "OkamDIN.h"
 #include "OkamDOUT.h"
+#include "OverviewModel.h"
 #include "Pripojeni.h"
 #include "RestartModulu.h"
 #include "ScanDialog.h"
@@ -264,6 +267,81 @@ void TakeTrends(Album& album) {
     trends.close();
 }
 
+// The line overview of a cabinet's five modules on the LAN converter, one of them silent
+// and one with a supply fault, after real polls; the times and counts that differ from
+// run to run are then set to fixed values, so that the picture is the same in every build.
+void TakeLineOverview(Album& album) {
+    dxsim::VirtualBus line;
+    const int models[] = {610, 612, 612, 613, 614};
+    const uint16_t firmware[] = {300, 301, 250, 300, 310};
+    for (uint8_t a = 1; a <= 5; ++a) {
+        auto& m =
+            line.AddModule({.address = a, .model = models[a - 1], .firmware = firmware[a - 1]});
+        m.SetInputs(static_cast<uint8_t>(a * 3 & 0x0F));
+    }
+    line.Find(2)->SetSupplyFault(true);
+    dx::ops::ConnectionSpec spec;
+    spec.kind = dx::ikLanConverter;
+    spec.ipAddress = "127.0.0.1";
+    spec.udpPort = line.ServeUdp(0);
+    spec.timeoutMs = 200;
+    {
+        dx::ops::ScopedLink link;
+        if (!link.Open(spec).ok())
+            throw std::runtime_error("the overview's line could not be opened");
+        for (uint8_t a : {1, 3, 5}) {
+            link.link().address = a;
+            (void)dx::ops::PresetCounter(link.link(), 0, 1200u * a + 17);
+            (void)dx::ops::WriteCounterRun(link.link(), a == 3 ? 0x3 : 0x1);
+        }
+    }
+    dx::LineOverviewWindow window({.spec = spec,
+                                   .settingsFile = {},
+                                   .addresses = {1, 2, 3, 4, 5},
+                                   // "Připojit" as in the program; not clicked here
+                                   .connect = [](uint8_t) { return QString(); }});
+    window.resize(1320, 340);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    const auto polled = [&] {
+        for (const auto& row : window.Model()->Rows())
+            if (row.polls < 2) return false;
+        return true;
+    };
+    while (!polled() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Identified first, then silent: the row keeps its module and firmware.
+    line.Find(4)->SetFault(dxsim::Fault::NoReply);
+    const auto failing = [&] {
+        for (const auto& row : window.Model()->Rows())
+            if (row.address == 4) return row.failing;
+        return false;
+    };
+    while (!failing() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window.StopPolling();
+    if (!polled() || !failing()) throw std::runtime_error("the line overview did not poll");
+    std::vector<dx::ops::OverviewRow> rows = window.Model()->Rows();
+    const auto since = std::chrono::system_clock::time_point(std::chrono::milliseconds(
+        QDateTime::fromString("2026-12-17T10:02:03.000Z", Qt::ISODate).toMSecsSinceEpoch()));
+    for (auto& row : rows) {
+        row.health.roundTrip =
+            std::chrono::microseconds(row.failing ? 200000 : 850 + 20 * row.address);
+        row.health.answered = row.failing ? 21 : 124;
+        row.health.failed = row.failing ? 2 : 0;
+        row.failingSince = since;
+    }
+    window.Model()->Update(rows);
+    window.TableOverview->resizeColumnsToContents();
+    window.LabelRound->setText(
+        dx::LineOverviewWindow::tr("Kolo: %1 ms, modulů %2").arg("231.4").arg(5));
+    window.TableOverview->clearSelection();
+    window.ButtonClose->setFocus();
+    album.Take(window, "prehled-linky");
+    window.reject();
+}
+
 } // namespace
 
 QStringList RenderSnapshots(const QString& folder) {
@@ -347,6 +425,7 @@ QStringList RenderSnapshots(const QString& folder) {
     album.Take(missing, "napoveda-chybi");
     missing.close();
 
+    TakeLineOverview(album);
     TakeScan(main, album);
 
     main.close();

@@ -19,9 +19,11 @@ check() {
         failed=1
     fi
 }
-check "identify config inputs outputs counters counter status restart raw scan serve record" dx61x ""
+check "identify config inputs outputs counters counter status restart raw scan serve record overview" dx61x ""
 check "config counters counter" dx61x --lan 127.0.0.1 co
-check "show set save diff load" dx61x config ""
+check "show set save diff load backup" dx61x config ""
+check "--addresses --note" dx61x config backup zaloha --
+check "--addresses --watch" dx61x --lan 127.0.0.1 overview --
 check "--with-communication --dry-run" dx61x config load a.dxcfg --
 check "--note" dx61x config save --n
 check "--from --to --speeds --parities --wait --first-speed" dx61x --com 3 --modbus scan --
