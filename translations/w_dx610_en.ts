@@ -609,6 +609,18 @@
         <source>(ovladač nehlásí bajty na lince)</source>
         <translation>(the driver does not report the bytes on the line)</translation>
     </message>
+    <message>
+        <source>--retries: %1 není 0 až 10</source>
+        <translation>--retries: %1 is not 0 to 10</translation>
+    </message>
+    <message>
+        <source>potvrzení: adresa %1, %2</source>
+        <translation>confirming: address %1, %2</translation>
+    </message>
+    <message>
+        <source>, potvrzeno znovu: %1 adres</source>
+        <translation>, asked again to confirm: %1 addresses</translation>
+    </message>
 </context>
 <context>
     <name>dx::AtomicFile</name>
@@ -1115,6 +1127,18 @@ Reason: %2.</translation>
     <message>
         <source>. Další rychlosti vynechány.</source>
         <translation>. Further speeds skipped.</translation>
+    </message>
+    <message>
+        <source>&amp;Tiché adresy na konci ověřit ještě jednou</source>
+        <translation>As&amp;k the silent addresses once more at the end</translation>
+    </message>
+    <message>
+        <source>Jedna ztracená odpověď tak neztratí modul. Stojí jeden průchod adres při jedné rychlosti navíc.</source>
+        <translation>So one lost answer does not lose a module. It costs one more pass over the addresses at one speed.</translation>
+    </message>
+    <message>
+        <source>Ověření (%1 z %2) – adresa %3, %4</source>
+        <translation>Confirming (%1 of %2) – address %3, %4</translation>
     </message>
 </context>
 <context>
@@ -2208,6 +2232,10 @@ Reason: %2.</translation>
     <message>
         <source>adresa %1: odpovídá, ale nelze ji identifikovat – %2</source>
         <translation>address %1: answers, but cannot be identified – %2</translation>
+    </message>
+    <message>
+        <source>na lince je šum – bajty, které netvoří odpověď, přišly u adres %1 (nejde o moduly)</source>
+        <translation>the line is noisy – bytes that form no answer came at addresses %1 (not modules)</translation>
     </message>
 </context>
 <context>
