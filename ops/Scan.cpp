@@ -453,8 +453,8 @@ class Scanner {
                 Settle(address, answer);
                 return true;
             }
-            ++tries;
             const bool alone = !last_.earlyBytes;
+            tries += alone; // a try the line did not leave to it tells nothing of its own
             const bool ownLate = late_.count(address) > 0;
             late = late || ownLate || lateBefore > 0;
             // Damage of its own: damaged frames or a wrongly addressed reply to its
@@ -472,7 +472,7 @@ class Scanner {
         late_.erase(address);
         // What came of its own during the look is accounted for here.
         credited_.erase(std::remove(credited_.begin(), credited_.end(), address), credited_.end());
-        if (doubled_.count(address) || (tries > 0 && damagedTries == tries && tries >= 2))
+        if (doubled_.count(address) || (damagedTries == tries && tries >= 2))
             List(address, ScanTrouble::Garbled);
         else if (late)
             List(address, ScanTrouble::Late);
