@@ -130,6 +130,10 @@ bool Measure(const Run& run) {
 
     std::printf("%s, 256 addresses, %zu module(s) found of %zu\n", run.name, result.found.size(),
                 3 * run.speeds.size());
+    for (const ops::ScanUnidentified& u : result.unidentified)
+        std::printf("  %s\n", ops::UnidentifiedText(u).c_str());
+    if (!result.noiseAround.empty())
+        std::printf("  %s\n", ops::NoiseText(result.noiseAround).c_str());
     std::printf("  %9s %8s %10s %10s %10s %7s %9s\n", "speed", "wait", "least safe", "line need",
                 "took", "ratio", "end wait");
     const ops::WaitMargin margin = ops::MarginOfLine(spec);

@@ -237,6 +237,8 @@ class Scanner {
         looked_.clear();
         looks_.clear();
         wrong_.clear();
+        recheck_.clear();
+        rechecked_.clear();
         settled_.clear();
         // What this speed and parity settled in an earlier round stays settled.
         for (const ScanHit& h : result_.found)
@@ -300,6 +302,10 @@ class Scanner {
             last_.sent.push_back({address, 0, askedAt});
             if (answer == Answer::Garbled) last_.damaged.push_back(Clock::now());
         }
+        // Damaged frames while a module answered: perhaps a second module at its address,
+        // whose reply collided with the tail of the first. It is asked again, alone.
+        if (answer == Answer::Module && !last_.damaged.empty() && !rechecked_.count(address))
+            recheck_.push_back(address);
         Absorb(address);
         return answer;
     }
@@ -413,6 +419,11 @@ class Scanner {
             } else if (!suspects_.empty()) {
                 next = suspects_.front(); // the latest asked comes first
                 suspects_.erase(suspects_.begin());
+            } else if (!recheck_.empty()) {
+                const uint8_t found = recheck_.front();
+                recheck_.erase(recheck_.begin());
+                if (!Recheck(found)) return false;
+                continue;
             } else {
                 return true;
             }
@@ -430,6 +441,26 @@ class Scanner {
         while (!stop_ && Clock::now() < until)
             std::this_thread::sleep_for(
                 std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(50)));
+    }
+
+    // A module that answered among damaged frames, asked again alone: damaged frames
+    // beside its answers every time make the row that says there may be two.
+    bool Recheck(uint8_t address) {
+        rechecked_.insert(address);
+        int tries = 0, damaged = 0;
+        for (int attempt = 0; attempt < kIdentifyTries && !stop_ && tries < 2; ++attempt) {
+            WaitAlone();
+            ScanHit hit;
+            const Answer answer = line_.Identify(address, hit, failure_, true);
+            if (answer == Answer::Broken) return false;
+            last_ = line_.Heard();
+            Absorb(address);
+            if (last_.earlyBytes) continue; // not alone: tells nothing
+            ++tries;
+            damaged += !last_.damaged.empty();
+        }
+        if (tries >= 2 && damaged == tries) List(address, ScanTrouble::Garbled, true);
+        return true;
     }
 
     // The address's own patient look, alone on the line: only what comes back here
@@ -491,6 +522,8 @@ class Scanner {
     std::vector<uint8_t> credited_, suspects_;
     std::set<uint8_t> late_, doubled_, wrong_, looked_, settled_;
     std::map<uint8_t, int> looks_;
+    std::vector<uint8_t> recheck_; // modules that answered among damaged frames
+    std::set<uint8_t> rechecked_;
     size_t answeredHere_ = 0, foundHere_ = 0;
     Outcome failure_;
 };
