@@ -4,6 +4,9 @@
 // chose (with the pseudo-terminal's margin), the least safe wait (request + module delay
 // + reply + silences, no margin), the time taken beside 256 x the least safe wait, and
 // their ratio. The goal: a ratio of at most 1.2 at one speed with three modules present.
+// The pass is timed up to its last address's wait; the longest wait after the last
+// address (for a late reply still on its way) and the confirming pass (the silent
+// addresses asked once more) are printed beside it, as what they add.
 // It also prints, computed and not measured, the same for a USB adapter whose latency
 // timer is 16 ms (the common default) and 1 ms (lowered).
 //
@@ -95,12 +98,27 @@ bool Measure(const Run& run) {
     plan.speedPositions = run.speeds;
     plan.parityPositions = {2};
 
-    std::vector<milliseconds> passTimes;
-    auto passStart = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    std::vector<milliseconds> passTimes, passEnds;
+    auto passStart = Clock::now();
+    Clock::time_point lastStep, confirmStart;
+    milliseconds lastWait{0};
     ops::ScanListener listener;
+    listener.step = [&](const ops::ScanProgress& p) {
+        if (p.confirming) {
+            if (confirmStart == Clock::time_point{}) confirmStart = Clock::now();
+            return;
+        }
+        lastStep = Clock::now();
+        lastWait = p.wait;
+    };
     listener.passDone = [&](int, int, size_t) {
-        const auto now = std::chrono::steady_clock::now();
-        passTimes.push_back(std::chrono::duration_cast<milliseconds>(now - passStart));
+        const auto now = Clock::now();
+        // Up to the end of the last address's wait; the rest waited for late replies.
+        const auto proper =
+            std::chrono::duration_cast<milliseconds>(lastStep - passStart) + lastWait;
+        passTimes.push_back(proper);
+        passEnds.push_back(std::chrono::duration_cast<milliseconds>(now - passStart) - proper);
         passStart = now;
     };
     std::atomic<bool> stop{false};
@@ -112,8 +130,12 @@ bool Measure(const Run& run) {
 
     std::printf("%s, 256 addresses, %zu module(s) found of %zu\n", run.name, result.found.size(),
                 3 * run.speeds.size());
-    std::printf("  %9s %8s %10s %10s %10s %7s\n", "speed", "wait", "least safe", "line need",
-                "took", "ratio");
+    for (const ops::ScanUnidentified& u : result.unidentified)
+        std::printf("  %s\n", ops::UnidentifiedText(u).c_str());
+    if (!result.noiseAround.empty())
+        std::printf("  %s\n", ops::NoiseText(result.noiseAround).c_str());
+    std::printf("  %9s %8s %10s %10s %10s %7s %9s\n", "speed", "wait", "least safe", "line need",
+                "took", "ratio", "end wait");
     const ops::WaitMargin margin = ops::MarginOfLine(spec);
     milliseconds need{0};
     bool ok = result.found.size() == 3 * run.speeds.size();
@@ -125,11 +147,15 @@ bool Measure(const Run& run) {
         const double passNeed = least * 256;
         need += std::chrono::duration_cast<milliseconds>(wait * 256);
         const double ratio = double(passTimes[i].count()) / passNeed;
-        std::printf("  %6d Bd %5lld ms %7.2f ms %8.2f s %8.1f s %7.3f\n", speed,
+        std::printf("  %6d Bd %5lld ms %7.2f ms %8.2f s %8.2f s %7.3f %7.2f s\n", speed,
                     static_cast<long long>(wait.count()), least, passNeed / 1000.0,
-                    passTimes[i].count() / 1000.0, ratio);
+                    passTimes[i].count() / 1000.0, ratio, passEnds[i].count() / 1000.0);
         ok = ok && ratio <= 1.2;
     }
+    const double confirm = confirmStart == Clock::time_point{}
+                               ? 0.0
+                               : std::chrono::duration<double>(Clock::now() - confirmStart).count();
+    std::printf("  confirming pass: %zu addresses, %.2f s\n", result.confirmAsked, confirm);
     std::printf("  whole scan: %.1f s (256 x the chosen wait: %.1f s)%s\n\n",
                 result.elapsed.count() / 1000.0, need.count() / 1000.0, ok ? "" : "  GOAL MISSED");
     return ok;

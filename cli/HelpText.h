@@ -35,13 +35,15 @@ Příkazy:
   raw PŘÍKAZ OBJEKT [D0 D1 D2 D3 D4]
                                   jedna transakce s modulem, pro odborníky (čísla 0 až 255)
   scan [--from N] [--to N] [--speeds BD,...|all] [--parities even,odd,none|all]
-       [--wait MS] [--first-speed]
+       [--wait MS] [--first-speed] [--no-confirm] [--retries N]
                                   vyhledá moduly na lince: každou adresu rozsahu (výchozí
                                   0 až 255) při každé rychlosti (výchozí --speed) a u
                                   Modbus RTU paritě (výchozí --parity), nejdřív ty
                                   nejčastější; --wait prodlouží čekání na tichou adresu
                                   (výchozí podle rychlosti); --first-speed skončí u první
-                                  rychlosti, kde něco odpoví; průběh na standardní
+                                  rychlosti, kde něco odpoví; tiché adresy se na konci
+                                  zeptá ještě jednou (--no-confirm vynechá, --retries N
+                                  zopakuje N krát, 0 až 10); průběh na standardní
                                   chybový výstup, Ctrl+C zastaví
   serve [--listen ADRESA:PORT] [--modules SEZNAM] [--read-only] [--allow-config]
         [--max-clients N]         moduly linky jako server Modbus TCP (výchozí

@@ -40,15 +40,17 @@ Commands:
                                   one transaction with the module, for experts (numbers
                                   0 to 255)
   scan [--from N] [--to N] [--speeds BD,...|all] [--parities even,odd,none|all]
-       [--wait MS] [--first-speed]
+       [--wait MS] [--first-speed] [--no-confirm] [--retries N]
                                   looks for modules on the line: every address of the
                                   range (default 0 to 255) at every speed (default
                                   --speed) and for Modbus RTU every parity (default
                                   --parity), the most common ones first; --wait
                                   lengthens the wait for a silent address (default by
                                   the speed); --first-speed ends at the first speed
-                                  where something answers; progress on standard error,
-                                  Ctrl+C stops
+                                  where something answers; the silent addresses are
+                                  asked once more at the end (--no-confirm leaves it
+                                  out, --retries N does it N times, 0 to 10); progress
+                                  on standard error, Ctrl+C stops
   serve [--listen ADDRESS:PORT] [--modules LIST] [--read-only] [--allow-config]
         [--max-clients N]         the line's modules as a Modbus TCP server (default
                                   127.0.0.1:1502, unit = module address, LIST for

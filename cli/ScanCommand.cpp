@@ -26,6 +26,8 @@ using json = nlohmann::ordered_json;
 using std::chrono::milliseconds;
 
 constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
+// --retries: confirming passes at most.
+constexpr uint64_t kMaxConfirmRounds = 10;
 // Ctrl+C during a scan: what a shell reports for a program ended by SIGINT.
 constexpr int kExitInterrupted = 130;
 
@@ -67,7 +69,7 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
     for (auto [option, value, list] :
          {std::tuple{"--from", &a.from, false}, std::tuple{"--to", &a.to, false},
           std::tuple{"--speeds", &a.speeds, true}, std::tuple{"--parities", &a.parities, true},
-          std::tuple{"--wait", &a.wait, false}})
+          std::tuple{"--wait", &a.wait, false}, std::tuple{"--retries", &a.retries, false}})
         if (std::string why = EmptyValue(a, option, *value, list); !why.empty()) return why;
     auto address = [](const std::string& text, int byDefault, const char* option, int& into) {
         if (text.empty()) return into = byDefault, std::string();
@@ -140,6 +142,15 @@ std::string PlanOf(const ScanArguments& a, const ops::ConnectionSpec& spec, ops:
             return Fill(Tr("dx61x", "--wait: %1 není 1 až 65535 ms"), {Quoted(a.wait)});
         plan.userWait = milliseconds(*v);
     }
+
+    // One confirming pass unless left out; more for a line known to lose replies.
+    plan.confirmRounds = 1;
+    if (!a.retries.empty()) {
+        const auto v = ops::ParseDecimal(a.retries, kMaxConfirmRounds);
+        if (!v) return Fill(Tr("dx61x", "--retries: %1 není 0 až 10"), {Quoted(a.retries)});
+        plan.confirmRounds = static_cast<int>(*v);
+    }
+    if (a.noConfirm) plan.confirmRounds = 0;
     return {};
 }
 
@@ -221,8 +232,9 @@ std::string ProgressLine(const ops::ScanProgress& p, int columns) {
     const size_t room = static_cast<size_t>(std::max(columns - 1, 10));
     const std::string count = std::to_string(p.done) + "/" + std::to_string(p.total);
     const std::string where =
-        "  " + Fill(Tr("dx61x", "adresa %1, %2"),
-                    {std::to_string(p.address), PassName(p.speedPosition, p.parityPosition)});
+        "  " +
+        Fill(p.confirming ? Tr("dx61x", "potvrzení: adresa %1, %2") : Tr("dx61x", "adresa %1, %2"),
+             {std::to_string(p.address), PassName(p.speedPosition, p.parityPosition)});
     const std::string times = Fill(Tr("dx61x", ", uplynulo %1, zbývá asi %2"),
                                    {Duration(p.elapsed), Duration(p.remaining)});
     auto width = [](const std::string& text) { // characters, not bytes
@@ -253,13 +265,14 @@ CLI::App* AddScanCommand(CLI::App& app, ScanArguments& args) {
     for (auto [name, value] :
          {std::pair{"--from", &args.from}, std::pair{"--to", &args.to},
           std::pair{"--speeds", &args.speeds}, std::pair{"--parities", &args.parities},
-          std::pair{"--wait", &args.wait}})
+          std::pair{"--wait", &args.wait}, std::pair{"--retries", &args.retries}})
         scan->add_option_function<std::string>(
             name, [&args, value = value, option = std::string(name)](const std::string& text) {
                 *value = text;
                 args.given.insert(option);
             });
     scan->add_flag("--first-speed", args.firstSpeed);
+    scan->add_flag("--no-confirm", args.noConfirm);
     return scan;
 }
 
@@ -322,9 +335,14 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
         doc["stopped"] = stopped;
         doc["first_speed_stop"] = result.stoppedAtFirstSpeed;
         doc["asked"] = result.asked;
+        doc["confirm_asked"] = result.confirmAsked; // asked again, beside `asked`
         doc["elapsed_ms"] = result.elapsed.count();
         doc["modules"] = ModulesJson(result.found);
         doc["unidentified"] = UnidentifiedJson(result.unidentified);
+        doc["noise"] = result.noiseAround.empty()
+                           ? json(nullptr)
+                           : json{{"addresses", result.noiseAround},
+                                  {"text", ops::NoiseText(result.noiseAround)}};
         out << doc.dump() << std::endl;
     }
     if (failed) {
@@ -334,6 +352,7 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
         return kExitModuleError;
     }
     if (!asJson) {
+        if (!result.noiseAround.empty()) out << ops::NoiseText(result.noiseAround) << std::endl;
         out << Fill(stopped ? Tr("dx61x", "Zastaveno. Nalezené moduly: %1")
                             : Tr("dx61x", "Hotovo. Nalezené moduly: %1"),
                     {std::to_string(result.found.size())});
@@ -341,6 +360,9 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
             out << Fill(Tr("dx61x", ", neidentifikované adresy: %1"),
                         {std::to_string(result.unidentified.size())});
         out << " (" << Duration(result.elapsed) << ")";
+        if (result.confirmAsked > 0)
+            out << Fill(Tr("dx61x", ", potvrzeno znovu: %1 adres"),
+                        {std::to_string(result.confirmAsked)});
         if (result.stoppedAtFirstSpeed)
             out << Tr("dx61x", ", další rychlosti vynechány (--first-speed)");
         out << std::endl;

@@ -20,8 +20,9 @@ namespace dx::cli {
 // The scan's own options as given: `given` names those on the command line, so that
 // an empty value ("--speeds ''") is refused rather than taken as not given.
 struct ScanArguments {
-    std::string from, to, speeds, parities, wait;
+    std::string from, to, speeds, parities, wait, retries;
     bool firstSpeed = false; // --first-speed
+    bool noConfirm = false;  // --no-confirm: no confirming pass
     std::set<std::string> given;
 };
 

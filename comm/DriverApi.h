@@ -20,6 +20,8 @@ struct DriverApi {
     dx_error_fn Error = nullptr;
     // Optional: not every library reports its bytes on the wire.
     dx_set_trace_fn SetTrace = nullptr;
+    // Optional: not every library changes an open line's reply time-out on its own.
+    dx_set_timeout_fn SetTimeout = nullptr;
 
     // Empties every entry address; the library handle stays.
     void ClearEntries();

@@ -32,6 +32,7 @@ inline constexpr uint32_t PortOwnerEnded = 39; // the COM link's virtual module 
 inline constexpr uint32_t Timeout = 40;        // nothing came back in time
 inline constexpr uint32_t TimeoutGarbled = 41; // only damaged or foreign frames came back
 inline constexpr uint32_t BadReplyLength = 42; // a checked reply without its four data bytes
+inline constexpr uint32_t ReplyCutShort = 43;  // QLink-2: a reply began and stopped short
 // Modbus exception replies, by exception code
 inline constexpr uint32_t ModbusIllegalFunction = 45;
 inline constexpr uint32_t ModbusIllegalAddress = 46;

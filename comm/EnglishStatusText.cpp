@@ -40,6 +40,7 @@ constexpr EnglishCodeText kTexts[] = {
     {40, "the module did not answer in the time set"},
     {41, "the module gave no valid answer (only damaged or foreign data came)"},
     {42, "wrong length of the Modbus reply: the module did not send four data bytes"},
+    {43, "the module's reply came cut short: the frame stopped before its end"},
     {45, "the module refused the Modbus request: unknown function (exception 1)"},
     {46, "the module refused the Modbus request: wrong data address (exception 2)"},
     {47, "the module refused the Modbus request: wrong data value (exception 3)"},

@@ -35,9 +35,11 @@ bool FillEntries(DriverApi& api, const KindInfo& info) {
     api.Done = Entry<dx_done_fn>(lib, info, "_Done", missing);
     api.Error = Entry<dx_error_fn>(lib, info, "_Error", missing);
     if (missing) return false;
-    // The one optional entry point: a library without it works as ever.
+    // The optional entry points: a library without them works as ever.
     api.SetTrace =
         reinterpret_cast<dx_set_trace_fn>(FindSymbol(lib, std::string(info.prefix) + "_SetTrace"));
+    api.SetTimeout = reinterpret_cast<dx_set_timeout_fn>(
+        FindSymbol(lib, std::string(info.prefix) + "_SetTimeout"));
 
     switch (info.init) {
     case InitShape::HandleAndWord:
@@ -122,6 +124,12 @@ uint32_t SetDriverConfig(unsigned kind, uint32_t handle, uint32_t speed, uint32_
     }
     if (status == 0) NoteLineSettings(kind, handle, speed, parity);
     return status;
+}
+
+uint32_t SetDriverTimeout(uint32_t handle, uint32_t time) {
+    const DriverApi& api = GlobalDriverApi();
+    if (!api.SetTimeout) return kStatusNoDriver;
+    return api.SetTimeout(handle, time);
 }
 
 uint32_t ReleaseDriver(unsigned kind, uint32_t& handle) {

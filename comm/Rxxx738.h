@@ -25,6 +25,11 @@ uint32_t BindDriver(unsigned kind, uint32_t& handle, const TParamBlock& block);
 uint32_t SetDriverConfig(unsigned kind, uint32_t handle, uint32_t speed, uint32_t time,
                          uint32_t fixed, uint32_t parity);
 
+// Sets the open line's reply time-out alone through the optional _SetTimeout, keeping
+// the line open (a LAN converter's socket keeps a datagram on its way); 10 when the
+// bound library has no such entry point.
+uint32_t SetDriverTimeout(uint32_t handle, uint32_t time);
+
 // Closes the line with _Done and unloads the library; 10 when nothing is bound.
 uint32_t ReleaseDriver(unsigned kind, uint32_t& handle);
 

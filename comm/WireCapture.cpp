@@ -1,6 +1,7 @@
 #include "WireCapture.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dx {
 namespace {
@@ -10,6 +11,7 @@ struct Capture {
     int64_t startNs = 0;
 };
 thread_local Capture tCapture;
+thread_local WireTap* tTap = nullptr;
 
 void Append(const uint8_t* bytes, uint32_t count, uint8_t* kept, size_t room, uint32_t& total) {
     if (total < room) std::copy_n(bytes, std::min<size_t>(count, room - total), kept + total);
@@ -19,6 +21,7 @@ void Append(const uint8_t* bytes, uint32_t count, uint8_t* kept, size_t room, ui
 // Runs inside the driver's _Send, on the thread that called it.
 void OnWire(void*, uint32_t, uint32_t direction, const uint8_t* bytes, uint32_t count,
             uint64_t timeNs) {
+    if (tTap && bytes) tTap->Keep(direction, bytes, count, timeNs);
     WireBytes* w = tCapture.into;
     if (!w || !bytes) return;
     if (direction == DX_TRACE_SENT) {
@@ -53,6 +56,28 @@ WireCapture::WireCapture(WireBytes& into, int64_t startNs) {
 
 WireCapture::~WireCapture() {
     tCapture = {};
+}
+
+WireTap::WireTap() : previous_(tTap) {
+    tTap = this;
+}
+
+WireTap::~WireTap() {
+    tTap = previous_;
+}
+
+std::vector<WirePiece> WireTap::Take() {
+    bytes_ = 0;
+    return std::exchange(pieces_, {});
+}
+
+void WireTap::Keep(uint32_t direction, const uint8_t* bytes, uint32_t count, uint64_t timeNs) {
+    pieces_.push_back({direction, timeNs, std::vector<uint8_t>(bytes, bytes + count)});
+    bytes_ += count;
+    while (bytes_ > kMaxBytes && pieces_.size() > 1) {
+        bytes_ -= pieces_.front().bytes.size();
+        pieces_.erase(pieces_.begin());
+    }
 }
 
 } // namespace dx

@@ -18,9 +18,11 @@
  *   5     RMCOM738   dx_init_word_fn      Modbus
  *   6     RPCI1739U  dx_init_block_fn     QLink-2
  *
- * One optional entry point, <PREFIX>_SetTrace (dx_set_trace_fn, below), reports the
- * bytes on the wire. The program looks it up and uses it when it is there; a library
- * without it is served exactly as before: the seven entry points stay the contract.
+ * Two optional entry points, <PREFIX>_SetTrace (dx_set_trace_fn, below), which reports
+ * the bytes on the wire, and <PREFIX>_SetTimeout (dx_set_timeout_fn), which changes an
+ * open line's reply time-out. The program looks them up and uses them when they are
+ * there; a library without them is served exactly as before: the seven entry points
+ * stay the contract.
  *
  * Text buffers hold 1024 words, one character per word: the Windows-1250 code of the
  * character in the low 8 bits. A text ends at the first zero word after word 0.
@@ -135,6 +137,15 @@ typedef uint32_t (*dx_error_fn)(uint32_t code, uint32_t* buffer);
 typedef void (*dx_trace_fn)(void* context, uint32_t handle, uint32_t direction,
                             const uint8_t* bytes, uint32_t count, uint64_t time_ns);
 typedef uint32_t (*dx_set_trace_fn)(dx_trace_fn fn, void* context);
+
+/*
+ * Optional: <PREFIX>_SetTimeout(handle, time_ms) sets the reply time-out of an open line,
+ * 1 to 65535 ms, and nothing else; the line stays open and keeps what is on its way (a
+ * LAN converter's socket keeps a late datagram). For every kind, the LAN converter's too,
+ * whose _SetConfig leaves the time-out of its parameter block as it is. It gives 0, or
+ * a status code for a bad handle or a time-out out of range (the old one stays).
+ */
+typedef uint32_t (*dx_set_timeout_fn)(uint32_t handle, uint32_t time_ms);
 
 #ifdef __cplusplus
 }

@@ -240,6 +240,12 @@ void ScanDialog::FormCreate() {
     labelWait->setBuddy(SpinWait);
     form->addWidget(labelWait, row, 0);
     form->addLayout(wait, row++, 1);
+    CheckConfirm = Named(new QCheckBox(tr("&Tiché adresy na konci ověřit ještě jednou"), this),
+                         "CheckConfirm");
+    CheckConfirm->setChecked(true);
+    CheckConfirm->setToolTip(tr("Jedna ztracená odpověď tak neztratí modul. Stojí jeden průchod "
+                                "adres při jedné rychlosti navíc."));
+    form->addWidget(CheckConfirm, row++, 1);
 
     auto* run = new QHBoxLayout;
     run->addWidget(ButtonStart);
@@ -314,7 +320,7 @@ void ScanDialog::ShowWaitHint() {
 
 void ScanDialog::ShowRunning(bool running) {
     for (QWidget* w : std::initializer_list<QWidget*>{SpinFrom, SpinTo, ButtonAllSpeeds,
-                                                      CheckFirstSpeed, SpinWait})
+                                                      CheckFirstSpeed, SpinWait, CheckConfirm})
         w->setEnabled(!running);
     for (QCheckBox* c : CheckSpeed)
         c->setEnabled(!running);
@@ -348,6 +354,7 @@ void ScanDialog::ButtonStartClick() {
         plan.parityPositions = ops::LikelyParityOrder(plan.parityPositions);
     }
     plan.userWait = std::chrono::milliseconds(SpinWait->value());
+    plan.confirmRounds = CheckConfirm->isChecked() ? 1 : 0;
     if (plan.first > plan.last) {
         LabelStatus->setText(tr("Počáteční adresa je větší než koncová"));
         return;
@@ -412,8 +419,15 @@ void ScanDialog::ButtonStartClick() {
 }
 
 void ScanDialog::OnStep(const ops::ScanProgress& p) {
-    ProgressScan->setValue(static_cast<int>(p.done));
-    QString where = tr("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
+    // The bar is the main passes'; the confirming pass says its own cost beside it.
+    ProgressScan->setValue(std::min(static_cast<int>(p.done), ProgressScan->maximum()));
+    QString where = p.confirming
+                        ? tr("Ověření (%1 z %2) – adresa %3, %4")
+                              .arg(p.done - p.confirmFrom + 1)
+                              .arg(p.total - p.confirmFrom)
+                              .arg(p.address)
+                              .arg(SpeedText(p.speedPosition))
+                        : tr("Adresa %1, %2").arg(p.address).arg(SpeedText(p.speedPosition));
     if (p.parityPosition >= 0)
         where += tr(", parita %1").arg(Translated(kParityNames[p.parityPosition]));
     LabelCurrent->setText(where);
@@ -479,6 +493,8 @@ void ScanDialog::OnFinished(const ops::ScanResult& result) {
         note_.clear();
         connection_.SetStatusText(tr(kConnectionKeptText));
     }
+    // Noise on the line is a note about the line, not rows.
+    if (!result.noiseAround.empty()) found += "\n" + Q(ops::NoiseText(result.noiseAround));
     switch (result.end) {
     case ops::ScanEnd::Finished:
         ProgressScan->setValue(ProgressScan->maximum());

@@ -66,6 +66,7 @@ class ScanDialog : public QDialog {
     std::array<QCheckBox*, 3> CheckParity{};
     QSpinBox* SpinWait; // 0 shows "podle rychlosti"
     QLabel* LabelWaitHint;
+    QCheckBox* CheckConfirm; // the confirming pass: silent addresses asked once more
     QPushButton* ButtonStart;
     QPushButton* ButtonStop;
     QProgressBar* ProgressScan;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "CommandCodes.h"
+#include "DriverApi.h"
 #include "DriverCodes.h"
 #include "Identification.h"
 #include "LineSettings.h"
@@ -18,11 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// The addresses asked during the last patient wait that stayed silent get a second,
-// patient look when damaged or foreign frames come back: a reply that came after its
-// wait lands in one of the exchanges that follow. Kept to this many at most.
-constexpr size_t kLookBackMost = 32;
 
 // One speed and parity: all the addresses of the range are asked at it.
 struct Pass {
@@ -65,6 +64,7 @@ Answer AnswerOf(uint32_t status) {
     case code::TimeoutGarbled: // only damaged frames, or frames answering another request
         return Answer::Garbled;
     case code::BadReplyLength:  // a reply to this request, but without its data
+    case code::ReplyCutShort:   // a reply to this request that stopped short
     case kStatusBadReplyLength: // a reply longer than any module of ours sends
         return Answer::Incomplete;
     case code::ModbusIllegalFunction:
@@ -88,7 +88,8 @@ std::string Trimmed(std::string text) {
 // A scan over the bound driver through the operations layer's link.
 class LinkScanLine : public ScanLine {
   public:
-    explicit LinkScanLine(const ConnectionSpec& spec) : spec_(spec) {}
+    explicit LinkScanLine(const ConnectionSpec& spec)
+        : spec_(spec), reader_(spec.kind == ikSerialModbus) {}
 
     Outcome Open() {
         current_ = spec_.timeoutMs;
@@ -102,8 +103,17 @@ class LinkScanLine : public ScanLine {
         short_ = static_cast<uint32_t>(wait.count());
         // The patient wait is the one the dialogs give a module they know is there.
         patient_ = std::max(short_, LineTimeOfSpeed(spec_.speed));
-        current_.reset(); // speed and parity change: set the line up in any case
-        return SetWait(short_);
+        // The LAN converter sets its bus speed itself: its line stays as it is, so
+        // that a datagram on its way is still read.
+        if (spec_.kind == ikLanConverter && link_.link().open()) return SetWait(short_);
+        Link& link = link_.link();
+        if (const uint32_t status =
+                SetDriverConfig(link.kind, link.handle, static_cast<uint32_t>(spec_.speed), short_,
+                                kLineFixedValue, ParityCodeOfPosition(spec_.parity));
+            status != 0)
+            return {status, StatusMessage(link.kind, status)};
+        current_ = short_;
+        return {};
     }
 
     // A probe with the first identification request at the short wait tells whether
@@ -166,6 +176,9 @@ class LinkScanLine : public ScanLine {
         return std::chrono::milliseconds(patient_);
     }
 
+    WireHeard Heard() override { return reader_.Read(tap_.Take()); }
+    bool HearsWire() const override { return GlobalDriverApi().SetTrace != nullptr; }
+
   private:
     static Answer Classify(Outcome o, Outcome& failure) {
         const Answer answer = AnswerOf(o.status);
@@ -173,29 +186,38 @@ class LinkScanLine : public ScanLine {
         return answer;
     }
 
-    // Sets the reply time-out, when it is not set already.
+    // Sets the reply time-out, when it is not set already: alone, so that the line
+    // keeps what is on its way (a late reply is still read and credited).
     Outcome SetWait(uint32_t ms) {
         if (current_ == ms) return {};
         spec_.timeoutMs = ms;
-        // The LAN converter takes its reply time-out only when its line opens.
-        if (spec_.kind == ikLanConverter) return Open();
         Link& link = link_.link();
-        if (const uint32_t status =
-                SetDriverConfig(link.kind, link.handle, static_cast<uint32_t>(spec_.speed), ms,
-                                kLineFixedValue, ParityCodeOfPosition(spec_.parity));
-            status != 0)
-            return {status, StatusMessage(link.kind, status)};
+        uint32_t status = 0;
+        if (GlobalDriverApi().SetTimeout) {
+            status = SetDriverTimeout(link.handle, ms);
+        } else if (spec_.kind == ikLanConverter) {
+            // A library that cannot change the time-out of an open LAN line takes it
+            // only when the line opens.
+            return Open();
+        } else {
+            status = SetDriverConfig(link.kind, link.handle, static_cast<uint32_t>(spec_.speed), ms,
+                                     kLineFixedValue, ParityCodeOfPosition(spec_.parity));
+        }
+        if (status != 0) return {status, StatusMessage(link.kind, status)};
         current_ = ms;
         return {};
     }
 
     ConnectionSpec spec_;
     ScopedLink link_;
+    WireTap tap_; // the bytes of this thread's exchanges: the scan runs on one thread
+    ScanWireReader reader_;
     std::optional<uint32_t> current_; // the time-out the line has now
     uint32_t short_ = 0, patient_ = 0;
 };
 
-// One scan's state: what it found so far and the silent addresses of the current pass.
+// One scan's state: what it found, and per pass (speed and parity) the requests that
+// went out, the addresses that replies and damaged frames point at, and those settled.
 class Scanner {
   public:
     Scanner(ScanLine& line, const ScanListener& listener, const std::atomic<bool>& stop,
@@ -204,27 +226,51 @@ class Scanner {
 
     void StartPass(const Pass& pass) {
         pass_ = pass;
-        recent_.clear();
+        sent_.clear();
+        requestsOf_.clear();
+        repliesOf_.clear();
+        ownerOf_.clear();
+        credited_.clear();
+        suspects_.clear();
+        late_.clear();
+        doubled_.clear();
+        looked_.clear();
+        looks_.clear();
+        wrong_.clear();
+        recheck_.clear();
+        rechecked_.clear();
+        settled_.clear();
+        // What this speed and parity settled in an earlier round stays settled.
+        for (const ScanHit& h : result_.found)
+            if (Here(h.speedPosition, h.parityPosition)) settled_.insert(h.address);
+        for (const ScanUnidentified& u : result_.unidentified)
+            if (Here(u.speedPosition, u.parityPosition)) settled_.insert(u.address);
         answeredHere_ = 0;
         foundHere_ = 0;
     }
     size_t FoundHere() const { return foundHere_; }
     size_t AnsweredHere() const { return answeredHere_; }
+    bool Settled(uint8_t address) const { return settled_.count(address) > 0; }
     Outcome& Failure() { return failure_; }
 
-    // Asks one address of the pass; false when the line broke.
+    // Asks one address of the pass at the short wait; then every address that what came
+    // back points at gets its patient look. False when the line broke.
     bool Visit(uint8_t address) {
-        const auto askedAt = Clock::now();
         const Answer answer = Ask(address, false);
         if (answer == Answer::Broken) return false;
-        if (answer == Answer::Silent) {
-            recent_.push_back({address, askedAt});
-            if (recent_.size() > kLookBackMost) recent_.erase(recent_.begin());
-            return true;
-        }
-        if (answer == Answer::Garbled) return SecondLook(address);
-        Settle(address, answer);
-        return true;
+        if (answer != Answer::Silent && answer != Answer::Garbled && answer != Answer::Module)
+            Settle(address, answer);
+        return Resolve();
+    }
+
+    // After the last address: the longest wait once, as between addresses, so that a
+    // reply on its way (from the last address or an earlier one) is still credited. The
+    // last address, when nothing settled it, is asked again patiently: it is alone on
+    // the line, and the bytes that came meanwhile are read at the start of it.
+    bool EndOfRange(uint8_t last) {
+        if (stop_ || settled_.count(last)) return true;
+        if (!Look(last, false)) return false;
+        return Resolve();
     }
 
   private:
@@ -233,33 +279,118 @@ class Scanner {
         Clock::time_point at;
     };
 
+    bool Here(int speed, int parity) const {
+        return speed == pass_.speedPosition && parity == pass_.parityPosition;
+    }
+
     Answer Ask(uint8_t address, bool patient) {
         ScanHit hit;
+        const auto askedAt = Clock::now();
         const Answer answer = line_.Identify(address, hit, failure_, patient);
-        if (answer == Answer::Module) {
+        if (answer == Answer::Module && !settled_.count(address)) {
             hit.address = address;
             hit.speedPosition = pass_.speedPosition;
             hit.parityPosition = pass_.parityPosition;
             result_.found.push_back(hit);
+            settled_.insert(address);
             ++foundHere_;
             ++answeredHere_;
             if (listener_.found) listener_.found(hit);
         }
+        last_ = line_.Heard();
+        if (!line_.HearsWire()) { // all the driver's answer tells
+            last_.sent.push_back({address, 0, askedAt});
+            if (answer == Answer::Garbled) last_.damaged.push_back(Clock::now());
+        }
+        // Damaged frames while a module answered: perhaps a second module at its address,
+        // whose reply collided with the tail of the first. It is asked again, alone.
+        if (answer == Answer::Module && !last_.damaged.empty() && !rechecked_.count(address))
+            recheck_.push_back(address);
+        Absorb(address);
         return answer;
     }
 
-    void List(uint8_t address, ScanTrouble trouble) {
+    // Takes what the last exchanges carried: requests, replies credited to the address
+    // inside them, damaged frames that make suspects, noise.
+    void Absorb(uint8_t current) {
+        for (const SentRequest& s : last_.sent) {
+            sent_.push_back({s.address, s.at});
+            ++requestsOf_[s.check];
+            ownerOf_[s.check] = s.address;
+        }
+        constexpr size_t kKeepSent = 1024;
+        if (sent_.size() > kKeepSent) sent_.erase(sent_.begin(), sent_.end() - kKeepSent / 2);
+        for (const HeardReply& r : last_.replies) {
+            if (!r.echo) { // a Modbus exception names its sender only
+                Credit(r.address);
+                continue;
+            }
+            const auto owner = ownerOf_.find(*r.echo);
+            if (owner == ownerOf_.end()) { // a reply to nothing we asked
+                Noise(current);
+                continue;
+            }
+            if (owner->second != r.address) {
+                // A reply to our request that names another address: the one asked
+                // answers wrongly.
+                wrong_.insert(owner->second);
+                Suspect(owner->second);
+                continue;
+            }
+            // Two good replies to one request: two modules answer at this address. One
+            // of them may have been listed already: the row says there are two.
+            if (++repliesOf_[*r.echo] > requestsOf_[*r.echo] && doubled_.insert(r.address).second &&
+                settled_.count(r.address))
+                List(r.address, ScanTrouble::Garbled, true);
+            if (!settled_.count(r.address)) {
+                late_.insert(r.address);
+                Credit(r.address);
+            }
+        }
+        for (const auto& at : last_.damaged) {
+            // Any request whose reply could still be on its way: asked within the
+            // longest wait before the frame came.
+            const auto window = line_.PatientWait();
+            for (auto it = sent_.rbegin(); it != sent_.rend(); ++it) {
+                if (at - it->at > window) break;
+                if (it->at <= at) Suspect(it->address);
+            }
+        }
+        if (last_.noise > 0) Noise(current);
+    }
+
+    void Credit(uint8_t address) {
+        // A second look at most: a reply of its own after the first one, come late.
+        if (settled_.count(address) || looks_[address] >= 2) return;
+        if (std::find(credited_.begin(), credited_.end(), address) == credited_.end())
+            credited_.push_back(address);
+    }
+    void Suspect(uint8_t address) {
+        if (settled_.count(address) || looked_.count(address)) return;
+        if (std::find(suspects_.begin(), suspects_.end(), address) == suspects_.end())
+            suspects_.push_back(address);
+    }
+    void Noise(uint8_t around) {
+        auto& n = result_.noiseAround;
+        if (std::find(n.begin(), n.end(), around) == n.end()) {
+            n.insert(std::upper_bound(n.begin(), n.end(), around), around);
+        }
+    }
+
+    // The address's row; `beside` for one beside a module listed at the same address.
+    void List(uint8_t address, ScanTrouble trouble, bool beside = false) {
+        if (settled_.count(address) && !beside) return;
         for (const ScanUnidentified& u : result_.unidentified)
-            if (u.address == address && u.speedPosition == pass_.speedPosition &&
-                u.parityPosition == pass_.parityPosition)
-                return;
+            if (u.address == address && Here(u.speedPosition, u.parityPosition)) return;
+        settled_.insert(address);
         ScanUnidentified row{address, pass_.speedPosition, pass_.parityPosition, trouble};
         result_.unidentified.push_back(row);
         ++answeredHere_;
         if (listener_.unidentified) listener_.unidentified(row);
     }
 
-    // An answer that is neither silence nor a module, nor a broken line: its row.
+    // An answer of the address's own that is neither silence nor a module, nor a broken
+    // line: its row.
     void Settle(uint8_t address, Answer answer) {
         switch (answer) {
         case Answer::Garbled:
@@ -277,42 +408,105 @@ class Scanner {
         }
     }
 
-    // Damaged or foreign frames came back at `address`: its own damaged reply, or a
-    // reply come late from one of the silent addresses asked within the patient wait.
-    // Each gets a patient look, this address first, then the others latest first, until
-    // one is identified. An address that stays silent at its patient look while the
-    // frames that follow are damaged answers later still: it is listed as late.
-    bool SecondLook(uint8_t address) {
-        std::vector<uint8_t> suspects{address};
-        const auto window = line_.PatientWait() * 2;
-        const auto now = Clock::now();
-        for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
-            if (now - it->at <= window) suspects.push_back(it->address);
-        recent_.clear();
-
-        std::optional<uint8_t> quiet; // the suspect whose patient look stayed silent last
-        for (size_t i = 0; i <= suspects.size(); ++i) {
-            if (stop_) return true;
-            // After the last suspect, the last quiet one once more: its late reply, if
-            // it has one, comes back in this exchange.
-            if (i == suspects.size() && !quiet) break;
-            const uint8_t at = i < suspects.size() ? suspects[i] : *quiet;
-            const Answer answer = Ask(at, true);
-            if (answer == Answer::Broken) return false;
-            if (answer == Answer::Module) return true;
-            if (answer == Answer::Silent) {
-                if (i == suspects.size()) break; // nothing more came back
-                quiet = at;
+    // Every address the replies and damaged frames point at gets its patient look, the
+    // credited ones first, then the suspects latest first.
+    bool Resolve() {
+        while (!stop_) {
+            std::optional<uint8_t> next;
+            if (!credited_.empty()) {
+                next = credited_.front();
+                credited_.erase(credited_.begin());
+            } else if (!suspects_.empty()) {
+                next = suspects_.front(); // the latest asked comes first
+                suspects_.erase(suspects_.begin());
+            } else if (!recheck_.empty()) {
+                const uint8_t found = recheck_.front();
+                recheck_.erase(recheck_.begin());
+                if (!Recheck(found)) return false;
                 continue;
-            }
-            if (answer == Answer::Garbled && quiet) {
-                // The frames most likely answer the quiet suspect's request.
-                List(*quiet, ScanTrouble::Late);
+            } else {
                 return true;
             }
-            Settle(at, answer);
-            return true;
+            if (settled_.count(*next)) continue;
+            if (!Look(*next)) return false;
         }
+        return true;
+    }
+
+    // Waits until no reply to an earlier request can still be on its way, so that a
+    // patient look has the line to itself.
+    void WaitAlone() {
+        if (sent_.empty()) return;
+        const auto until = sent_.back().at + line_.PatientWait();
+        while (!stop_ && Clock::now() < until)
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(50)));
+    }
+
+    // A module that answered among damaged frames, asked again alone: damaged frames
+    // beside its answers every time make the row that says there may be two.
+    bool Recheck(uint8_t address) {
+        rechecked_.insert(address);
+        int tries = 0, damaged = 0;
+        for (int attempt = 0; attempt < kIdentifyTries && !stop_ && tries < 2; ++attempt) {
+            WaitAlone();
+            ScanHit hit;
+            const Answer answer = line_.Identify(address, hit, failure_, true);
+            if (answer == Answer::Broken) return false;
+            last_ = line_.Heard();
+            Absorb(address);
+            if (last_.earlyBytes) continue; // not alone: tells nothing
+            ++tries;
+            damaged += !last_.damaged.empty();
+        }
+        if (tries >= 2 && damaged == tries) List(address, ScanTrouble::Garbled, true);
+        return true;
+    }
+
+    // The address's own patient look, alone on the line: only what comes back here
+    // gives it a row. Silence ends it, unless a reply of its own came late (then it is
+    // asked again); damaged frames or wrongly addressed replies every time make the
+    // "two modules at one address?" row, as two good replies to one request do.
+    bool Look(uint8_t address, bool waitAlone = true) {
+        looked_.insert(address);
+        ++looks_[address];
+        int tries = 0, damagedTries = 0;
+        bool late = late_.count(address) > 0;
+        for (int attempt = 0; attempt < kIdentifyTries && !stop_; ++attempt) {
+            if (waitAlone || attempt > 0) WaitAlone();
+            wrong_.erase(address);
+            const size_t lateBefore = late_.count(address);
+            late_.erase(address);
+            const Answer answer = Ask(address, true);
+            if (answer == Answer::Broken) return false;
+            if (settled_.count(address)) return true; // a module after all
+            if (answer != Answer::Silent && answer != Answer::Garbled) {
+                Settle(address, answer);
+                return true;
+            }
+            const bool alone = !last_.earlyBytes;
+            tries += alone; // a try the line did not leave to it tells nothing of its own
+            const bool ownLate = late_.count(address) > 0;
+            late = late || ownLate || lateBefore > 0;
+            // Damage of its own: damaged frames or a wrongly addressed reply to its
+            // request, on a line that was quiet when it was asked.
+            if (alone && (!last_.damaged.empty() || wrong_.count(address))) {
+                ++damagedTries;
+                continue;
+            }
+            if (ownLate) continue; // asked again: maybe in time now
+            // Nothing of its own comes back. One that was heard late is asked again
+            // (its reply may have been lost once) before it is called late.
+            if (alone && answer == Answer::Silent && !late) break;
+        }
+        if (stop_) return true;
+        late_.erase(address);
+        // What came of its own during the look is accounted for here.
+        credited_.erase(std::remove(credited_.begin(), credited_.end(), address), credited_.end());
+        if (doubled_.count(address) || (damagedTries == tries && tries >= 2))
+            List(address, ScanTrouble::Garbled);
+        else if (late)
+            List(address, ScanTrouble::Late);
         return true;
     }
 
@@ -321,7 +515,15 @@ class Scanner {
     const std::atomic<bool>& stop_;
     ScanResult& result_;
     Pass pass_{};
-    std::vector<Asked> recent_; // the silent addresses just asked, latest last
+    WireHeard last_;                                    // what the last Ask carried
+    std::vector<Asked> sent_;                           // every request of the pass, latest last
+    std::map<uint16_t, size_t> requestsOf_, repliesOf_; // by request check
+    std::map<uint16_t, uint8_t> ownerOf_;               // request check: the address asked
+    std::vector<uint8_t> credited_, suspects_;
+    std::set<uint8_t> late_, doubled_, wrong_, looked_, settled_;
+    std::map<uint8_t, int> looks_;
+    std::vector<uint8_t> recheck_; // modules that answered among damaged frames
+    std::set<uint8_t> rechecked_;
     size_t answeredHere_ = 0, foundHere_ = 0;
     Outcome failure_;
 };
@@ -357,6 +559,25 @@ const char* TroubleText(ScanTrouble trouble) {
 std::string UnidentifiedText(const ScanUnidentified& row) {
     return Fill(Tr("dx::ops::Scan", "adresa %1: odpovídá, ale nelze ji identifikovat – %2"),
                 {std::to_string(row.address), TroubleText(row.trouble)});
+}
+
+std::string NoiseText(const std::vector<uint8_t>& around) {
+    if (around.empty()) return {};
+    // Runs of neighbours as "5–7": the addresses around which the noise came.
+    std::string list;
+    for (size_t i = 0; i < around.size();) {
+        size_t j = i;
+        while (j + 1 < around.size() && around[j + 1] == around[j] + 1)
+            ++j;
+        if (!list.empty()) list += ", ";
+        list += std::to_string(around[i]);
+        if (j > i) list += "–" + std::to_string(around[j]);
+        i = j + 1;
+    }
+    return Fill(Tr("dx::ops::Scan",
+                   "na lince je šum – bajty, které netvoří odpověď, přišly u adres "
+                   "%1 (nejde o moduly)"),
+                {list});
 }
 
 std::vector<int> LikelySpeedOrder(const std::vector<int>& chosen, int configured) {
@@ -398,22 +619,24 @@ ScanResult RunScan(ScanLine& line, const ScanPlan& plan, const ScanListener& lis
     Scanner scanner(line, listener, stop, result);
     auto finish = [&](ScanEnd end) {
         result.end = end;
-        result.asked = progress.done;
+        result.asked = progress.done - result.confirmAsked;
         result.elapsed = Since(start);
         return result;
     };
-
-    for (const Pass& pass : passes) {
-        if (stop) return finish(ScanEnd::Stopped);
+    enum class Step { Go, Stopped, Failed };
+    // One pass over the range, asking the addresses not yet settled at its speed.
+    auto run = [&](const Pass& pass) -> Step {
+        if (stop) return Step::Stopped;
         if (Outcome o = line.Configure(pass.speedPosition, pass.parityPosition, pass.wait);
             !o.ok()) {
             result.failure = std::move(o);
-            return finish(ScanEnd::Failed);
+            return Step::Failed;
         }
         scanner.StartPass(pass);
         for (size_t i = 0; i < addresses; ++i) {
-            if (stop) return finish(ScanEnd::Stopped);
+            if (stop) return Step::Stopped;
             const auto address = static_cast<uint8_t>(plan.first + i);
+            if (progress.confirming && scanner.Settled(address)) continue;
             progress.address = address;
             progress.speedPosition = pass.speedPosition;
             progress.parityPosition = pass.parityPosition;
@@ -426,19 +649,51 @@ ScanResult RunScan(ScanLine& line, const ScanPlan& plan, const ScanListener& lis
             if (listener.step) listener.step(progress);
             const bool lineHolds = scanner.Visit(address);
             ++progress.done;
+            if (progress.confirming) ++result.confirmAsked;
             plannedDone += pass.wait;
             if (!lineHolds) {
                 result.failure = std::move(scanner.Failure());
-                return finish(ScanEnd::Failed);
+                return Step::Failed;
             }
         }
+        if (addresses > 0 && !scanner.EndOfRange(plan.last)) {
+            result.failure = std::move(scanner.Failure());
+            return Step::Failed;
+        }
+        return stop ? Step::Stopped : Step::Go;
+    };
+    auto ended = [&](Step step) {
+        return finish(step == Step::Failed ? ScanEnd::Failed : ScanEnd::Stopped);
+    };
+
+    std::vector<Pass> answered; // the passes where anything answered
+    for (const Pass& pass : passes) {
+        if (const Step step = run(pass); step != Step::Go) return ended(step);
+        if (scanner.AnsweredHere() > 0) answered.push_back(pass);
         if (listener.passDone)
             listener.passDone(pass.speedPosition, pass.parityPosition, scanner.FoundHere());
         if (plan.firstSpeedOnly && scanner.AnsweredHere() > 0 && &pass != &passes.back()) {
             result.stoppedAtFirstSpeed = true;
-            return finish(ScanEnd::Finished);
+            break;
         }
     }
+
+    // The confirming passes: a reply lost once must not lose the module. The addresses
+    // that stayed silent are asked again where anything answered; where nothing did, at
+    // the first (the likeliest) speed.
+    if (answered.empty() && !passes.empty()) answered.push_back(passes.front());
+    progress.confirming = true;
+    progress.confirmFrom = progress.done;
+    for (int round = 0; round < plan.confirmRounds; ++round)
+        for (const Pass& pass : answered) {
+            size_t silent = 0;
+            scanner.StartPass(pass);
+            for (size_t i = 0; i < addresses; ++i)
+                silent += !scanner.Settled(static_cast<uint8_t>(plan.first + i));
+            progress.total += silent;
+            planned += pass.wait * static_cast<int64_t>(silent);
+            if (const Step step = run(pass); step != Step::Go) return ended(step);
+        }
     return finish(ScanEnd::Finished);
 }
 

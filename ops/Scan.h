@@ -14,6 +14,7 @@
 
 #include "Link.h"
 #include "ScanTiming.h"
+#include "ScanWire.h"
 
 namespace dx::ops {
 
@@ -37,6 +38,10 @@ struct ScanProgress {
     std::chrono::milliseconds wait{0}; // at this speed
     std::chrono::milliseconds elapsed{0};
     std::chrono::milliseconds remaining{0}; // estimated
+    // The confirming pass: the silent addresses asked once more. Its addresses are
+    // added to `total` when it begins.
+    bool confirming = false;
+    size_t confirmFrom = 0; // `done` when the confirming pass began
 };
 
 // Why an address where something answered could not be identified. Each has a stable
@@ -91,8 +96,14 @@ class ScanLine {
     // the scan's short wait. Once the probe is answered, each request of the
     // identification is asked again (kIdentifyTries in all) before it is given up.
     virtual Answer Identify(uint8_t address, ScanHit& hit, Outcome& failure, bool patient) = 0;
-    // The patient wait at the speed last configured, for the look-back window.
+    // The patient wait at the speed last configured: the longest wait, within which a
+    // reply may still be on its way.
     virtual std::chrono::milliseconds PatientWait() const = 0;
+    // What the line carried since the last call (requests, replies with the address
+    // inside them, damaged frames, noise); empty when the driver does not report its
+    // bytes (HearsWire false).
+    virtual WireHeard Heard() { return {}; }
+    virtual bool HearsWire() const { return false; }
 };
 
 // How often one request of an identification is asked before the address is given up.
@@ -117,6 +128,10 @@ struct ScanPlan {
     // Stop after the first pass (speed, and parity) where anything answered: the
     // modules of one bus share its speed.
     bool firstSpeedOnly = false;
+    // Confirming passes: the addresses that stayed silent asked once more (each round)
+    // at the speeds and parities where anything answered (at the first one when
+    // nothing did). 0 leaves them out.
+    int confirmRounds = 1;
 };
 
 enum class ScanEnd { Finished, Stopped, Failed };
@@ -127,10 +142,18 @@ struct ScanResult {
     bool notOpened = false; // Failed because the line could not be opened at all
     std::vector<ScanHit> found;
     std::vector<ScanUnidentified> unidentified; // answered, but not identified
-    size_t asked = 0;                           // combinations asked
+    size_t asked = 0;                           // combinations asked in the main passes
     bool stoppedAtFirstSpeed = false;           // firstSpeedOnly ended it early
+    size_t confirmAsked = 0;                    // addresses asked again in the confirming passes
+    // Addresses around which bytes came that form no reply (noise), ascending: a note
+    // about the line, not rows.
+    std::vector<uint8_t> noiseAround;
     std::chrono::milliseconds elapsed{0};
 };
+
+// "na lince je šum – bajty, které nejsou odpovědí, přišly u adres 5–7, 12": the line's
+// note (in the program's language); "" when no noise came.
+std::string NoiseText(const std::vector<uint8_t>& around);
 
 // Callbacks, on the scanning thread. Any may be empty.
 struct ScanListener {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <time.h>
 
 namespace dxdrv {
 
@@ -23,6 +24,16 @@ class Deadline {
         const auto left = end_ - Clock::now();
         if (left <= Clock::duration::zero()) return 0;
         return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+
+    // What is left, to the nanosecond, for ppoll(): a whole-millisecond poll would keep
+    // a Modbus RTU silence of 1.75 ms for 2 ms and a reply's last byte waiting for the
+    // next millisecond. Zero once it has passed.
+    timespec Remaining() const {
+        const auto left = end_ - Clock::now();
+        if (left <= Clock::duration::zero()) return {0, 0};
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     }
 
   private:

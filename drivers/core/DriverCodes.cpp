@@ -36,6 +36,7 @@ constexpr CodeText kTexts[] = {
     {code::TimeoutGarbled,
      "modul neodpověděl platnou odpovědí (přišla jen poškozená nebo cizí data)"},
     {code::BadReplyLength, "chybná délka odpovědi Modbus: modul neposlal čtyři datové bajty"},
+    {code::ReplyCutShort, "odpověď modulu přišla zkrácená: rámec skončil před svým koncem"},
     {code::ModbusIllegalFunction, "modul odmítl požadavek Modbus: nezná funkci (výjimka 1)"},
     {code::ModbusIllegalAddress, "modul odmítl požadavek Modbus: chybná adresa dat (výjimka 2)"},
     {code::ModbusIllegalValue, "modul odmítl požadavek Modbus: chybná hodnota dat (výjimka 3)"},

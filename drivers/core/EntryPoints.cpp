@@ -234,6 +234,13 @@ uint32_t Version() {
     return kDriverVersion;
 }
 
+uint32_t SetTimeout(uint32_t handle, uint32_t timeMs) {
+    const auto session = Lines().Find(handle);
+    if (!session) return code::BadHandle;
+    const std::lock_guard busy(session->Busy());
+    return session->SetReplyTimeout(timeMs);
+}
+
 uint32_t SetTrace(dx_trace_fn fn, void* context) {
     SetWireTrace(fn, context);
     return code::Ok;

@@ -31,5 +31,7 @@ uint32_t Error(uint32_t code, uint32_t* buffer);
 uint32_t Version();
 // The optional trace of the bytes on the wire (see dx_set_trace_fn).
 uint32_t SetTrace(dx_trace_fn fn, void* context);
+// The optional change of an open line's reply time-out (see dx_set_timeout_fn).
+uint32_t SetTimeout(uint32_t handle, uint32_t timeMs);
 
 } // namespace dxdrv::entry

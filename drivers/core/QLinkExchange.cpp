@@ -21,15 +21,31 @@ uint32_t QLinkExchange(ByteLine& line, const dxwire::QLinkFrame& request,
     // foreign data" from "silence".
     size_t heard = 0;
     std::array<uint8_t, 512> chunk{};
+    // Out of time: a reply to this request that began and stopped short, the only bytes
+    // heard, is incomplete; other bytes are damaged or foreign (a stream of false starts
+    // ends in one too), and nothing at all is silence. Stopped means the line stayed
+    // quiet for half the time-out after it: a reply still coming in when the time runs
+    // out (a short wait, a slow line) is late, not short.
+    Clock::time_point lastByte = line.Now();
+    const auto timedOut = [&] {
+        const std::vector<uint8_t>& left = deframer.PendingBytes();
+        if (line.Now() - lastByte >= timeout / 2 && left.size() == heard && heard >= 4 &&
+            heard < dxwire::kQLinkReplySize && left[0] == dxwire::kQLinkStart &&
+            left[1] == dxwire::kQLinkReply && left[2] == request.address &&
+            left[3] == request.command)
+            return code::ReplyCutShort;
+        return heard > 0 ? code::TimeoutGarbled : code::Timeout;
+    };
     while (true) {
         // The deadline is checked before every read, not only when a read brings
         // nothing: a line that never falls silent (a flood, a stream of false starts,
         // an endless echo) always has bytes to read, and must not hold us past it.
-        if (deadline.PassedAt(line.Now())) return heard > 0 ? code::TimeoutGarbled : code::Timeout;
+        if (deadline.PassedAt(line.Now())) return timedOut();
         const ReadResult r = line.Read(chunk, deadline);
         if (r.code != code::Ok) return r.code;
-        if (r.bytes == 0) return heard > 0 ? code::TimeoutGarbled : code::Timeout;
+        if (r.bytes == 0) return timedOut();
         heard += r.bytes;
+        lastByte = line.Now();
         deframer.Feed(chunk.data(), r.bytes);
         while (const auto got = deframer.Next()) {
             if (got->type == dxwire::kQLinkReply && got->address == request.address &&

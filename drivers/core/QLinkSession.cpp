@@ -31,6 +31,13 @@ uint32_t QLinkSession::Configure(const LineConfig& config) {
     return code::Ok;
 }
 
+uint32_t QLinkSession::SetReplyTimeout(uint32_t ms) {
+    if (!IsSupportedTimeout(ms)) return code::BadLineSettings;
+    config_.timeMs = ms;
+    if (fixedTimeout_) fixedTimeout_ = std::chrono::milliseconds(ms);
+    return code::Ok;
+}
+
 uint32_t QLinkSession::Send(const uint32_t* request, uint32_t* response, uint32_t* d0,
                             uint32_t* status) {
     if (!request || !response || !d0 || !status) return code::BadArgument;

@@ -20,6 +20,8 @@ class QLinkSession : public Session {
     QLinkSession(std::unique_ptr<UdpLine> line, std::chrono::milliseconds timeout);
 
     uint32_t Configure(const LineConfig& config) override;
+    // On the LAN converter too: its socket stays open.
+    uint32_t SetReplyTimeout(uint32_t ms) override;
     uint32_t Send(const uint32_t* request, uint32_t* response, uint32_t* d0,
                   uint32_t* status) override;
 

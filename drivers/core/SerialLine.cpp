@@ -194,7 +194,8 @@ uint32_t SerialLine::Write(std::span<const uint8_t> bytes, const Deadline& deadl
         // The output queue is full (flow control, a stalled adapter): wait for room,
         // but never past the deadline.
         pollfd p{fd_, POLLOUT, 0};
-        const int r = ::poll(&p, 1, deadline.RemainingMs());
+        const timespec left = deadline.Remaining();
+        const int r = ::ppoll(&p, 1, &left, nullptr);
         if (r == 0) return code::Timeout;
         if ((r < 0 && errno != EINTR) || (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))) {
             Lose();
@@ -208,7 +209,8 @@ ReadResult SerialLine::Read(std::span<uint8_t> into, const Deadline& deadline) {
     if (const uint32_t c = Recover(); c != code::Ok) return {c, 0};
     while (true) {
         pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, deadline.RemainingMs());
+        const timespec left = deadline.Remaining();
+        const int r = ::ppoll(&p, 1, &left, nullptr);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             Lose();

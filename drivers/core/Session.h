@@ -30,6 +30,9 @@ class Session {
     virtual uint32_t SendModbus(const uint32_t* request, uint32_t count, uint32_t* raw,
                                 uint32_t* status);
 
+    // Sets the reply time-out alone, 1 to 65535 ms; the line stays as it is.
+    virtual uint32_t SetReplyTimeout(uint32_t ms);
+
     const LineConfig& Config() const { return config_; }
 
     // Calls on one line come one at a time even if a caller uses threads.

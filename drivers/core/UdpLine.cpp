@@ -64,7 +64,8 @@ uint32_t UdpLine::Write(std::span<const uint8_t> bytes, const Deadline& deadline
 ReadResult UdpLine::Read(std::span<uint8_t> into, const Deadline& deadline) {
     while (true) {
         pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, deadline.RemainingMs());
+        const timespec left = deadline.Remaining();
+        const int r = ::ppoll(&p, 1, &left, nullptr);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return {code::LineReadFailed, 0};
         if (r == 0) return {};

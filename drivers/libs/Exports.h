@@ -12,7 +12,8 @@
 #define DX_EXPORT extern "C" __attribute__((visibility("default")))
 
 // _Version, _GetConfig, _Done and _Error: the same for every kind; and the optional
-// _SetTrace, which reports the bytes on the wire.
+// _SetTrace, which reports the bytes on the wire, and _SetTimeout, which changes an open
+// line's reply time-out alone.
 #define DX_COMMON_ENTRIES(P)                                                                       \
     DX_EXPORT uint32_t P##_Version(void) {                                                         \
         return dxdrv::entry::Version();                                                            \
@@ -30,6 +31,10 @@
     DX_EXPORT uint32_t P##_SetTrace(dx_trace_fn fn, void* context) {                               \
         return dxdrv::entry::SetTrace(fn, context);                                                \
     }                                                                                              \
+    DX_EXPORT uint32_t P##_SetTimeout(uint32_t handle, uint32_t time_ms) {                         \
+        return dxdrv::entry::SetTimeout(handle, time_ms);                                          \
+    }                                                                                              \
+    static_assert(std::is_same_v<decltype(&P##_SetTimeout), dx_set_timeout_fn>);                   \
     static_assert(std::is_same_v<decltype(&P##_SetTrace), dx_set_trace_fn>);                       \
     static_assert(std::is_same_v<decltype(&P##_Version), dx_version_fn>);                          \
     static_assert(std::is_same_v<decltype(&P##_GetConfig), dx_getconfig_fn>);                      \

@@ -68,6 +68,8 @@ class QLinkDeframer {
     std::optional<QLinkFrame> Next();
     void Clear() { buffer_.clear(); }
     size_t Pending() const { return buffer_.size(); }
+    // The bytes kept for a frame not yet whole.
+    const std::vector<uint8_t>& PendingBytes() const { return buffer_; }
 
   private:
     std::vector<uint8_t> buffer_;

@@ -1,6 +1,7 @@
 // dx61x scan end to end: the real program as a child process, the real driver libraries
 // beside it, and the virtual module with modules at several addresses, speeds and
 // parities over UDP on 127.0.0.1 and on a pseudo-terminal (QLink-2 and Modbus RTU).
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -160,7 +161,10 @@ TEST_P(ScanToolQLink, WrongOptionsAreRefusedBeforeAnythingIsSent) {
                                                     {"--speeds", "9600,"},
                                                     {"--speeds", ",9600"},
                                                     {"--speeds", "9600,,19200"},
-                                                    {"--wait", ""}}) {
+                                                    {"--wait", ""},
+                                                    {"--retries", "11"},
+                                                    {"--retries", "x"},
+                                                    {"--retries", ""}}) {
         const ToolRun r = RunTool(Args(options, false));
         EXPECT_EQ(r.exitCode, 2) << options[0] << " " << options[1];
         EXPECT_EQ(r.err.rfind("dx61x: " + options[0], 0), 0u) << r.err;
@@ -284,6 +288,48 @@ TEST_P(ScanToolQLink, TextListsAnAddressThatCannotBeIdentified) {
               "adresa 2: odpovídá, ale nelze ji identifikovat – odpovědi se navzájem ruší nebo "
               "jsou poškozené – dva moduly na jedné adrese?  19200 Bd\n"
               "Hotovo. Nalezené moduly: 0, neidentifikované adresy: 1");
+}
+
+// The confirming pass: on by default, left out with --no-confirm, made twice with
+// --retries 2, so that a module losing every second reply is listed in every scan; and
+// a line that chatters after a request is a note about the line, not rows.
+TEST_P(ScanToolQLink, ConfirmingPassAndTheNoiseNote) {
+    dxsim::VirtualModule& lossy = *bus.Modules()[0]; // DX-611 at 2, 19200 Bd
+    lossy.SetFault(dxsim::Fault::NoReply, 2);
+    const std::vector<std::string> range{"--to", "9", "--speeds", "19200"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = range;
+        all.insert(all.end(), more.begin(), more.end());
+        return Args(all, true);
+    };
+    for (int scan = 0; scan < 4; ++scan) {
+        const ToolRun r = RunTool(with({}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const json doc = json::parse(r.out);
+        ASSERT_EQ(doc.at("modules").size(), 1u) << "scan " << scan << ": " << r.out;
+        EXPECT_EQ(doc.at("modules")[0].at("address"), 2);
+        EXPECT_EQ(doc.at("asked"), 10);
+        EXPECT_GE(doc.at("confirm_asked"), 9) << r.out;
+        EXPECT_TRUE(doc.at("noise").is_null());
+    }
+    const ToolRun without = RunTool(with({"--no-confirm"}));
+    ASSERT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_EQ(json::parse(without.out).at("confirm_asked"), 0);
+    const ToolRun twice = RunTool(with({"--retries", "2"}));
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_GE(json::parse(twice.out).at("confirm_asked"), 18);
+
+    lossy.SetFault(dxsim::Fault::Trickle);
+    lossy.SetLateDelay(std::chrono::milliseconds(200));
+    const ToolRun noisy = RunTool(with({}));
+    ASSERT_EQ(noisy.exitCode, 0) << noisy.err;
+    const json doc = json::parse(noisy.out);
+    EXPECT_TRUE(doc.at("modules").empty());
+    EXPECT_TRUE(doc.at("unidentified").empty()) << noisy.out;
+    ASSERT_FALSE(doc.at("noise").is_null());
+    const auto around = doc.at("noise").at("addresses").get<std::vector<int>>();
+    EXPECT_NE(std::find(around.begin(), around.end(), 2), around.end()) << noisy.out;
+    EXPECT_EQ(doc.at("noise").at("text").get<std::string>().rfind("na lince je šum – ", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, ScanToolQLink, ::testing::Values(kLines[1]),

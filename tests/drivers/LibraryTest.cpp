@@ -42,7 +42,7 @@ TEST(DriverCodes, OneTableOfUniqueCodesInTheirRange) {
     }
 }
 
-TEST(DriverLibraries, ExportOnlyTheirSevenEntryPointsAndTheOptionalTrace) {
+TEST(DriverLibraries, ExportOnlyTheirSevenEntryPointsAndTheOptionalTraceAndTimeout) {
     for (unsigned kind = 0; kind < 7; ++kind) {
         const dx::KindInfo* info = dx::FindKind(kind);
         const std::string file = std::string(DX_REAL_DRIVER_DIR) + "/" + dx::LibraryFileName(*info);
@@ -58,7 +58,7 @@ TEST(DriverLibraries, ExportOnlyTheirSevenEntryPointsAndTheOptionalTrace) {
         if (::pclose(nm) != 0 && names.empty()) GTEST_SKIP() << "nm (binutils) is needed";
         std::set<std::string> expected;
         for (const char* suffix : {"_Version", "_Init", "_SetConfig", "_GetConfig", "_Send",
-                                   "_Done", "_Error", "_SetTrace"})
+                                   "_Done", "_Error", "_SetTrace", "_SetTimeout"})
             expected.insert(std::string(info->prefix) + suffix);
         EXPECT_EQ(names, expected) << file;
     }

@@ -57,6 +57,11 @@ struct BusCase {
     std::vector<int> speeds;
     std::vector<int> parities;
     std::vector<uint8_t> foreign = {}; // Modbus RTU devices that are not ours, on a shared line
+    bool pace = false;                 // the pseudo-terminal keeps a real line's time
+    milliseconds replyDelay{0};        // how long every module of the bus thinks
+    milliseconds secondDelay{0};       // the same for the second bus of a shared line
+    int scans = 1;                     // scans in a row, each with the same outcome
+    bool noisy = false;                // the line's noise note is expected
 };
 
 const BusCase kBuses[] = {
@@ -103,13 +108,19 @@ const BusCase kBuses[] = {
       {12, 611, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed}},
      {k9600},
      {}},
-    // Every third reply missing: the identification asks again.
+    // Every third and every second reply missing: the identification asks again, and a
+    // lost probe is made good by the confirming pass, scan after scan.
     {"PtyEveryThirdMissing",
      ikSerial,
      {{6, 612, 300, kQLink, k9600, kEven, Fault::NoReply, Expect::Listed, 3},
       {10, 610, 300, kQLink, k9600, kEven, Fault::NoReply, Expect::Listed, 2}},
      {k9600},
-     {}},
+     {},
+     {},
+     false,
+     {},
+     {},
+     6},
     // Two modules at one address spoil each other's replies; a third one is found.
     {"TwoAtOneAddress",
      ikSerial,
@@ -124,6 +135,113 @@ const BusCase kBuses[] = {
      {k19200},
      {kNone},
      {8}},
+    // A reply so late that it spans several waits, paced as a real line: it names its
+    // sender, and that address is asked again patiently, not the one it fell into.
+    {"PtyLateSpanningWaits",
+     ikSerial,
+     {{5, 613, 300, kQLink, k9600, kEven, Fault::LateReply, Expect::Listed, 1, milliseconds(305)},
+      {9, 611, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed}},
+     {k9600},
+     {},
+     {},
+     true,
+     milliseconds(5)},
+    {"PtyModbusLateSpanningWaits",
+     ikSerialModbus,
+     {{5, 613, 300, kModbus, k19200, kNone, Fault::LateReply, Expect::Listed, 1, milliseconds(230)},
+      {12, 611, 300, kModbus, k19200, kNone, Fault::None, Expect::Listed}},
+     {k19200},
+     {kNone},
+     {},
+     true,
+     milliseconds(5)},
+    // Replies that come after the wait, damaged or cut short: the row is the sender's,
+    // and the healthy module, as late, is found.
+    {"PtyDamagedAfterTheWait",
+     ikSerial,
+     {{5, 613, 300, kQLink, k9600, kEven, Fault::BadCrc, Expect::Garbled},
+      {8, 610, 300, kQLink, k9600, kEven, Fault::ShortReply, Expect::Incomplete},
+      {12, 611, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed}},
+     {k9600},
+     {},
+     {},
+     false,
+     milliseconds(50)},
+    {"UdpDamagedAfterTheWait",
+     ikLanConverter,
+     {{5, 613, 300, kQLink, k9600, kEven, Fault::BadCrc, Expect::Garbled},
+      {12, 611, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed}},
+     {k9600},
+     {},
+     {},
+     false,
+     milliseconds(80)},
+    // Two modules at one address, one 50 ms after the other: two good replies to one
+    // request. The quick one is listed, and the row beside it says there are two; the
+    // module beside them on the slow bus is found.
+    {"TwoAtOneAddressOneDelayed",
+     ikSerial,
+     {{4, 612, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed},
+      {4, 614, 300, kQLink, k19200, kEven, Fault::None, Expect::Garbled, 1, {}, true},
+      {7, 610, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed, 1, {}, true}},
+     {k19200},
+     {},
+     {},
+     false,
+     {},
+     milliseconds(50)},
+    {"UdpLateBesideTheNextModule",
+     ikLanConverter,
+     {{5, 613, 300, kQLink, k9600, kEven, Fault::LateReply, Expect::Listed, 1, milliseconds(250)},
+      {7, 611, 300, kQLink, k9600, kEven, Fault::None, Expect::Listed}},
+     {k9600},
+     {}},
+    // Late modules at the end of the range: the scan waits for them after the last address.
+    {"PtyLateAtTheEndOfTheRange",
+     ikSerial,
+     {{5, 613, 300, kQLink, k9600, kEven, Fault::LateReply, Expect::Listed, 1, milliseconds(400)},
+      {15, 611, 300, kQLink, k9600, kEven, Fault::LateReply, Expect::Listed, 1, milliseconds(250)}},
+     {k9600},
+     {}},
+    // A line that chatters after a request to 5: a note about the line, no rows, the
+    // healthy module found. False starts carry 5's reply among them.
+    {"PtyFloodBesideAHealthyModule",
+     ikSerial,
+     {{5, 613, 300, kQLink, k19200, kEven, Fault::Flood, Expect::Absent, 1, milliseconds(300)},
+      {9, 611, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed}},
+     {k19200},
+     {},
+     {},
+     false,
+     {},
+     {},
+     1,
+     true},
+    {"PtyTrickleBesideAHealthyModule",
+     ikSerial,
+     {{5, 613, 300, kQLink, k19200, kEven, Fault::Trickle, Expect::Absent, 1, milliseconds(300)},
+      {9, 611, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed}},
+     {k19200},
+     {},
+     {},
+     false,
+     {},
+     {},
+     1,
+     true},
+    {"PtyFalseStartsBesideAHealthyModule",
+     ikSerial,
+     {{5, 613, 300, kQLink, k19200, kEven, Fault::FalseStarts, Expect::Listed, 1,
+       milliseconds(300)},
+      {9, 611, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed}},
+     {k19200},
+     {},
+     {},
+     false,
+     {},
+     {},
+     1,
+     true},
 };
 
 using Row =
@@ -148,6 +266,9 @@ class ScanEndToEnd : public ::testing::TestWithParam<BusCase> {
             if (p.fault != Fault::None) m.SetFault(p.fault, p.everyNth);
             if (p.late.count() > 0) m.SetLateDelay(p.late);
         }
+        bus.PaceLine(c.pace);
+        bus.SetReplyDelay(c.replyDelay);
+        second.SetReplyDelay(c.secondDelay);
         spec.kind = c.kind;
         if (c.kind == ikLanConverter) {
             spec.ipAddress = "127.0.0.1";
@@ -171,6 +292,8 @@ class ScanEndToEnd : public ::testing::TestWithParam<BusCase> {
         plan.parityPositions = c.parities;
     }
 
+    void ScanOnce();
+
     TempDir dir;
     dxsim::VirtualBus bus, second;
     std::unique_ptr<SharedLine> line; // declared after the buses: ends first
@@ -186,6 +309,14 @@ std::string Version(uint16_t firmware) {
 
 TEST_P(ScanEndToEnd, FindsEveryModuleWithItsNameAndVersionAndInventsNone) {
     const BusCase& c = GetParam();
+    for (int scan = 0; scan < c.scans; ++scan) {
+        SCOPED_TRACE("scan " + std::to_string(scan + 1) + " of " + std::to_string(c.scans));
+        ScanOnce();
+    }
+}
+
+void ScanEndToEnd::ScanOnce() {
+    const BusCase& c = GetParam();
     std::vector<ScanProgress> steps;
     size_t told = 0;
     ScanListener listener;
@@ -194,6 +325,8 @@ TEST_P(ScanEndToEnd, FindsEveryModuleWithItsNameAndVersionAndInventsNone) {
     const ScanResult result = ScanBus(spec, plan, listener, stop);
 
     ASSERT_EQ(result.end, ScanEnd::Finished) << result.failure.text;
+    // Noise is a note about the line, never rows.
+    EXPECT_EQ(!result.noiseAround.empty(), c.noisy) << NoiseText(result.noiseAround);
     std::set<Row> expected, got;
     using Unidentified = std::tuple<int, int, int, std::string>; // address, speed, parity, key
     std::set<Unidentified> expectedRows, gotRows;
@@ -233,14 +366,27 @@ TEST_P(ScanEndToEnd, FindsEveryModuleWithItsNameAndVersionAndInventsNone) {
         EXPECT_EQ(h.firmware, std::stoi(h.version.substr(0, 1) + h.version.substr(2)));
 
     // Progress: every combination once, in order, each with the wait of its speed and the
-    // margin of the line: a pseudo-terminal's small one, the unknown one over UDP.
+    // margin of the line: a pseudo-terminal's small one, the unknown one over UDP. Then
+    // the confirming pass, over the addresses that nothing settled.
     const WaitMargin margin = MarginOfLine(spec);
     EXPECT_EQ(margin, c.kind == ikLanConverter ? kUnknownAdapterMargin : kPseudoTerminalMargin);
     const size_t total = ScanSize(plan);
     EXPECT_EQ(total, 16 * c.speeds.size() * std::max<size_t>(1, c.parities.size()));
-    ASSERT_EQ(steps.size(), total);
+    ASSERT_GE(steps.size(), total);
     EXPECT_EQ(result.asked, total);
+    EXPECT_EQ(result.confirmAsked, steps.size() - total);
+    EXPECT_GT(result.confirmAsked, 0u);
+    // Its cost is added to the total as each confirming pass begins.
+    EXPECT_EQ(steps.back().total, steps.size());
+    for (size_t i = total; i < steps.size(); ++i) {
+        EXPECT_TRUE(steps[i].confirming);
+        EXPECT_EQ(steps[i].done, i);
+        EXPECT_GE(steps[i].total, steps[i - 1].total);
+        EXPECT_LE(steps[i].address, plan.last);
+    }
+    steps.resize(total);
     for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_FALSE(steps[i].confirming);
         EXPECT_EQ(steps[i].done, i);
         EXPECT_EQ(steps[i].total, total);
         EXPECT_EQ(steps[i].address, i % 16);
