@@ -131,6 +131,11 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
                     {where})
             << std::endl;
     out << "dx61x serve: " << Fill(Tr("dx61x", "Modbus TCP na %1"), {where}) << std::endl;
+    // Where it listens could not be said (a full disk, a closed output): no server then.
+    if (!out.good()) {
+        ::close(stopFd);
+        return 1;
+    }
     server.Run(stopFd);
     ::close(stopFd);
     out << "dx61x serve: " << Tr("dx61x", "ukončeno") << std::endl;
