@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     // Before anything is opened: a closed standard stream must never become the line.
     if (!dx::TakeStandardDescriptors()) return 1;
-    const int code = dx::cli::Main(argc, argv, std::cout, std::cerr);
+    const int code = dx::cli::Main(argc, argv, dx::StandardOutput(), std::cerr);
     // What could not be written is a failure, whatever the command did.
     return dx::FinishStandardStreams(code, [](const std::error_code& why) {
         return "dx61x: " + dx::Fill(dx::Tr("dx61x", "standardní výstup nelze zapsat: %1"),

@@ -11,6 +11,46 @@ namespace {
 
 int gOutputError = 0;
 
+// Standard output's bytes, kept until a line ends or the buffer is full, then written
+// whole; a failed write is remembered for good (nothing more is written after it).
+class OutputBuffer : public std::streambuf {
+  public:
+    OutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (WriteOut() != 0) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return WriteOut(); }
+
+  private:
+    int WriteOut() {
+        if (failed_) return -1;
+        const char* p = pbase();
+        while (p < pptr()) {
+            const ssize_t n = ::write(STDOUT_FILENO, p, static_cast<size_t>(pptr() - p));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed_ = true;
+                NoteOutputLost(n < 0 ? errno : EIO);
+                setp(buffer_, buffer_ + sizeof buffer_);
+                return -1;
+            }
+            p += n;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return 0;
+    }
+
+    char buffer_[4096];
+    bool failed_ = false;
+};
+
 bool IsOpen(int fd) {
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
@@ -35,12 +75,19 @@ bool TakeStandardDescriptors() {
     return true;
 }
 
+std::ostream& StandardOutput() {
+    static OutputBuffer buffer;
+    static std::ostream stream(&buffer);
+    return stream;
+}
+
 void NoteOutputLost(int error) {
     if (gOutputError == 0) gOutputError = error;
 }
 
 StreamsEnd CloseStandardStreams() {
     StreamsEnd end;
+    if (!StandardOutput().flush().good()) end.outputLost = true;
     errno = 0;
     std::cout.flush();
     const int streamError = errno;
@@ -52,6 +99,8 @@ StreamsEnd CloseStandardStreams() {
     const int flushError = errno;
     if (streamLost || flushFailed || std::ferror(stdout)) {
         end.outputLost = true;
+        // The reason of a failure the C library saw (the program's own stream noted
+        // its own when it failed).
         NoteOutputLost(flushError != 0 ? flushError : streamError);
     }
     // A file system that reports a failed write only at close (NFS, a quota) is heard

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 
@@ -19,6 +21,12 @@ namespace dx {
 // anything is opened. False when /dev/null itself cannot be opened (the program should
 // then stop with exit 1).
 bool TakeStandardDescriptors();
+
+// Standard output as a C++ stream of its own, written with write(2): every write that
+// fails is noted with its reason (NoteOutputLost) and sets the stream's badbit, so that a
+// command sees the loss at once and the end of main can say why. The program's output
+// goes here rather than through std::cout.
+std::ostream& StandardOutput();
 
 // Notes that a write to standard output failed, with the error it met (the first one
 // noted is kept): the reason the program gives at its end.
