@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     const int code = dx::cli::Main(argc, argv, dx::StandardOutput(), std::cerr);
     // What could not be written is a failure, whatever the command did.
     return dx::FinishStandardStreams(code, [](const std::error_code& why) {
+        if (!why) return "dx61x: " + std::string(dx::Tr("dx61x", "standardní výstup nelze zapsat"));
         return "dx61x: " + dx::Fill(dx::Tr("dx61x", "standardní výstup nelze zapsat: %1"),
                                     {dx::SystemErrorTr(why)});
     });

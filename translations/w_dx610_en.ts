@@ -609,6 +609,26 @@
         <source>(ovladač nehlásí bajty na lince)</source>
         <translation>(the driver does not report the bytes on the line)</translation>
     </message>
+    <message>
+        <source>zapsalo by se (--dry-run)</source>
+        <translation>would be written (--dry-run)</translation>
+    </message>
+    <message>
+        <source>%1: v modulu %2, v souboru %3 (vynecháno, zapíše se jen s --with-communication)</source>
+        <translation>%1: in the module %2, in the file %3 (left out, written only with --with-communication)</translation>
+    </message>
+    <message>
+        <source>to je standardní výstup tohoto příkazu, z něj konfiguraci číst nelze.</source>
+        <translation>this is the command&apos;s own standard output, no configuration can be read from it.</translation>
+    </message>
+    <message>
+        <source>standardní výstup nelze zapsat: %1</source>
+        <translation>standard output cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>standardní výstup nelze zapsat</source>
+        <translation>standard output cannot be written</translation>
+    </message>
 </context>
 <context>
     <name>dx::AtomicFile</name>
@@ -1219,6 +1239,38 @@ Reason: %2.</translation>
         <source>byla překročena disková kvóta</source>
         <translation>the disk quota was exceeded</translation>
     </message>
+    <message>
+        <source>výstup je zavřený</source>
+        <translation>the output is closed</translation>
+    </message>
+    <message>
+        <source>adresa už je používána</source>
+        <translation>the address is already in use</translation>
+    </message>
+    <message>
+        <source>adresa na tomto počítači není</source>
+        <translation>the address is not on this computer</translation>
+    </message>
+    <message>
+        <source>spojení bylo odmítnuto</source>
+        <translation>the connection was refused</translation>
+    </message>
+    <message>
+        <source>síť je nedostupná</source>
+        <translation>the network is unreachable</translation>
+    </message>
+    <message>
+        <source>počítač je nedostupný</source>
+        <translation>the computer is unreachable</translation>
+    </message>
+    <message>
+        <source>vypršel časový limit</source>
+        <translation>the time limit ran out</translation>
+    </message>
+    <message>
+        <source>zpráva je příliš dlouhá</source>
+        <translation>the message is too long</translation>
+    </message>
 </context>
 <context>
     <name>dx::TConfigDialog</name>
@@ -1352,6 +1404,12 @@ Reason: %2.</translation>
     <message>
         <source> Rychlost  </source>
         <translation> Speed  </translation>
+    </message>
+    <message>
+        <source>Soubor %1 nebyl načten, konfigurace modulu to není:
+%2</source>
+        <translation>The file %1 was not loaded, it is not a module configuration:
+%2</translation>
     </message>
 </context>
 <context>
