@@ -79,8 +79,9 @@ TEST_F(ConfigFileTool, SaveDiffLoadClonesAModule) {
 
     const uint64_t before = target->Requests();
     const ToolRun dry = Run(6, {"config", "load", File("a.dxcfg"), "--dry-run"});
-    ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    // One line per register, then the summary.
+    // Address and speed differ and are left out: differences remain (exit 4). One line
+    // per register, then the summary.
+    ASSERT_EQ(dry.exitCode, 4) << dry.err;
     EXPECT_EQ(LastJsonLine(dry.out).at("planned").size(), 8u); // the keys of 5 registers
     EXPECT_EQ(target->Register(33), 0);
     EXPECT_GT(target->Requests(), before); // read, never written

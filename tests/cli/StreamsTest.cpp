@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
+#include <pwd.h>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -469,7 +470,16 @@ bool PortExclusive(const std::string& device) {
     return exclusive != 0;
 }
 
-TEST(Exclusive, ARefusedOpenLeavesTheHoldersLockInPlace) {
+// Both programs as this user (root here: the flag does not keep root out, the lock finds
+// the holder), and both as the user nobody (whom the flag itself keeps out), on a real
+// pseudo-terminal.
+class Exclusive : public ::testing::TestWithParam<bool> {}; // true: as the user nobody
+
+TEST_P(Exclusive, ARefusedOpenLeavesTheHoldersLockInPlace) {
+    const bool otherUser = GetParam();
+    const passwd* nobody = ::getpwnam("nobody");
+    if (otherUser && (::getuid() != 0 || !nobody || ::access("/usr/bin/setpriv", X_OK) != 0))
+        GTEST_SKIP() << "needs root, the user nobody and setpriv to run as another user";
     TempDir dir;
     ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     dxsim::VirtualBus bus;
@@ -477,18 +487,30 @@ TEST(Exclusive, ARefusedOpenLeavesTheHoldersLockInPlace) {
     const std::string device = bus.ServePty();
     bus.LinkComPort(kCom);
     WriteFile(dir / "empty.ini", "");
-    const Args line = {"--settings", (dir / "empty.ini").string(),
-                       "--com",      std::to_string(kCom),
-                       "--address",  "5"};
+    Args line = {"--settings", (dir / "empty.ini").string(),
+                 "--com",      std::to_string(kCom),
+                 "--address",  "5"};
+    std::string program = DX_CLI_PATH;
+    if (otherUser) {
+        // The line and the folder of its COM link become the user's.
+        ASSERT_EQ(::chown(device.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chown(dir.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        line.insert(line.begin(),
+                    {"--reuid=" + std::to_string(nobody->pw_uid),
+                     "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", DX_CLI_PATH});
+        program = "/usr/bin/setpriv";
+    }
     Args watch = line;
     watch.insert(watch.end(), {"--json", "inputs", "--watch", "100"});
-    ToolProcess holder(watch);
+    ToolProcess holder(program, watch);
     ASSERT_FALSE(holder.NextLine().empty());
     ASSERT_TRUE(PortExclusive(device));
     for (int round = 0; round < 2; ++round) {
         Args second = line;
         second.insert(second.end(), {"--json", "identify"});
-        const ToolRun refused = RunTool(second);
+        const ToolRun refused = RunTool(second, program);
         EXPECT_EQ(refused.exitCode, 1) << refused.out;
         EXPECT_EQ(json::parse(refused.out).at("error").at("code"), 32) << refused.out;
         // The flag stays while the virtual module hears the refused program's close (it
@@ -507,10 +529,16 @@ TEST(Exclusive, ARefusedOpenLeavesTheHoldersLockInPlace) {
     after.push_back("identify");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int code = -1;
-    while ((code = RunTool(after).exitCode) != 0 && std::chrono::steady_clock::now() < until)
+    while ((code = RunTool(after, program).exitCode) != 0 &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(code, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Users, Exclusive, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "AsNobody" : "AsThisUser";
+                         });
 
 } // namespace
 } // namespace dxtest
