@@ -2,11 +2,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <string_view>
 
 #include "Language.h"
 #include "ProgramVersion.h"
 #include "SettingsLocationText.h"
+#include "StandardStreams.h"
 
 namespace dx {
 namespace {
@@ -62,6 +65,20 @@ std::string WrappedParagraph(std::string_view heading, std::string_view text) {
     return out;
 }
 
+const QtOption* FindQtOption(std::string_view name) {
+    for (const QtOption& o : kQtOptions)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+// Whether a path names something that is there (a file, a folder, a device).
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+} // namespace
+
 // A module configuration file, named by its suffix (as the desktop's file type is).
 bool IsConfigFileName(std::string_view a) {
     constexpr std::string_view suffix = ".dxcfg";
@@ -71,14 +88,6 @@ bool IsConfigFileName(std::string_view a) {
         if (std::tolower(static_cast<unsigned char>(end[i])) != suffix[i]) return false;
     return true;
 }
-
-const QtOption* FindQtOption(std::string_view name) {
-    for (const QtOption& o : kQtOptions)
-        if (o.name == name) return &o;
-    return nullptr;
-}
-
-} // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
@@ -107,6 +116,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.configFile = args[i];
             continue;
         }
+        if (!a.empty() && a[0] != '-' && line.configFile.empty() && Exists(args[i])) {
+            line.configFile = args[i];
+            continue;
+        }
         if (a.size() < 2 || a[0] != '-') return refuse("unexpected argument " + args[i]);
         std::string_view name = a.substr(a[1] == '-' ? 2 : 1);
         const size_t eq = name.find('=');
@@ -132,7 +145,9 @@ outputs, counters and status register. Without hardware, the virtual module
 dx61x-sim stands for a module.
 
 With FILE.dxcfg, a module configuration file (as opening it from the desktop does), the
-window opens at "Load configuration from file to module…" for that file.
+window opens at "Load configuration from file to module…" for that file. Another file
+that exists is opened the same way when it holds a configuration; when not, a message
+says why it was not loaded.
 
       --lang cs|en  the language of the windows: Czech or English; without it the
                     locale chooses (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): Czech for
@@ -163,6 +178,7 @@ Files:
 
 Exit status:
   0  the window was closed
+  1  this help or the version could not be written
   2  a wrong command line
 )" + WrappedParagraph("Settings:", kSettingsLocationEnglish);
 }
@@ -171,6 +187,18 @@ std::string ProgramVersionText() {
     return VersionText("w_dx610");
 }
 
+namespace {
+
+// An answer that could not be written is a failure (exit 1), said on standard error
+// when that still takes text.
+int Finish(int code) {
+    return FinishStandardStreams(code, [](const std::error_code& why) {
+        return "w_dx610: standard output cannot be written" + (why ? ": " + why.message() : "");
+    });
+}
+
+} // namespace
+
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
@@ -178,13 +206,13 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
         return std::nullopt;
     case CommandLine::Action::Help:
         std::fputs(ProgramHelpText().c_str(), stdout);
-        return 0;
+        return Finish(0);
     case CommandLine::Action::Version:
         std::fputs(ProgramVersionText().c_str(), stdout);
-        return 0;
+        return Finish(0);
     case CommandLine::Action::Refuse:
         std::fprintf(stderr, "w_dx610: %s\n", line.error.c_str());
-        return 2;
+        return Finish(2);
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,8 @@
 
 #include "About.h"
 #include "AddressList.h"
+#include "CommandLine.h"
+#include "ConfigFile.h"
 #include "ConfigFileForms.h"
 #include "HelpDocument.h"
 #include "LineOverviewWindow.h"
@@ -301,6 +304,20 @@ void TForm1::NahrajKonfiguraci1Click() {
     if (!data_) return;
     const QString path = ChooseConfigFile(this, false);
     if (path.isEmpty()) return;
+    LoadConfigFile(path);
+}
+
+void TForm1::OpenGivenFile(const QString& path) {
+    const std::string local = path.toLocal8Bit().toStdString();
+    if (!IsConfigFileName(local)) {
+        const ops::ConfigFileParse parsed = ops::LoadConfigFile(local);
+        if (!parsed.file) {
+            QMessageBox::warning(this, tr(kApplicationTitle),
+                                 tr("Soubor %1 nebyl načten, konfigurace modulu to není:\n%2")
+                                     .arg(QFileInfo(path).fileName(), Q(parsed.error.message)));
+            return;
+        }
+    }
     LoadConfigFile(path);
 }
 

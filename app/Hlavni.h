@@ -70,6 +70,10 @@ class TForm1 : public QMainWindow {
     // The window that loads a configuration file into the module, opened on this file
     // (a file opened from the desktop); nothing without a record.
     void LoadConfigFile(const QString& path);
+    // A file given on the command line (a file manager's "Open with"): a .dxcfg file as
+    // LoadConfigFile; any other name only when it holds a configuration, else a message
+    // says why it was not loaded and the window stays.
+    void OpenGivenFile(const QString& path);
 
   protected:
     void showEvent(QShowEvent* event) override;

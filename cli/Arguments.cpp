@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include "ProgramVersion.h"
 #include "QuotedText.h"
 #include "SafeText.h"
+#include "StandardStreams.h"
+#include "SystemErrorTr.h"
 #include "Tr.h"
 
 namespace dx::cli {
@@ -233,6 +236,19 @@ std::string CommandName(const Invocation& inv) {
     return "";
 }
 
+namespace {
+
+// --help and --version: the text, flushed, its failure noted with its reason (the exit
+// status is decided at the end, from the stream).
+int Answer(std::ostream& out, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (!out.good()) NoteOutputLost(errno);
+    return kExitDone;
+}
+
+} // namespace
+
 Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"dx61x", "dx61x"};
     app.formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return HelpText(); });
@@ -316,14 +332,11 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        out << HelpText();
-        return kExitDone;
+        return Answer(out, HelpText());
     } catch (const CLI::CallForAllHelp&) {
-        out << HelpText();
-        return kExitDone;
+        return Answer(out, HelpText());
     } catch (const CLI::CallForVersion&) {
-        out << VersionText("dx61x");
-        return kExitDone;
+        return Answer(out, VersionText("dx61x"));
     } catch (const CLI::ParseError& e) {
         const std::vector<std::string> left = app.remaining();
         std::string message;
@@ -538,7 +551,7 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
             return Fill(Tr("dx61x", "--settings: soubor %1 neexistuje"), {Quoted(*o.settings)});
         if (bytes.error)
             return Fill(Tr("dx61x", "--settings: soubor %1 nelze přečíst: %2"),
-                        {Quoted(*o.settings), bytes.error.message()});
+                        {Quoted(*o.settings), SystemErrorTr(bytes.error)});
     }
     // Without an interface option the line comes from the settings file whole, or not at
     // all: never the defaults' COM1.
@@ -548,7 +561,7 @@ std::string ResolveConnection(const ConnectionOptions& o, ops::ConnectionSpec& s
             !std::filesystem::exists(file, ec)
                 ? Fill(Tr("dx61x", "soubor nastavení %1 neexistuje"), {Quoted(file.string())})
             : bytes.error ? Fill(Tr("dx61x", "soubor nastavení %1 nelze přečíst: %2"),
-                                 {Quoted(file.string()), bytes.error.message()})
+                                 {Quoted(file.string()), SystemErrorTr(bytes.error)})
                           : WhyNoInterface(bytes.bytes);
         if (!why.empty()) {
             if (o.settings)

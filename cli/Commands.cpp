@@ -291,6 +291,9 @@ int Inputs(const Invocation& inv, const ops::Link& link, Output& output) {
             doc.update(InputsJson(bits));
             output.Result(doc, LocalClock() + "  " + InputsText(bits));
         }
+        // Output that cannot be written ends the watch: exit 1 (a reader that went away
+        // is the SIGPIPE it raised).
+        if (output.Lost()) return StopAsked() ? WatchEnd() : kExitModuleError;
         Wait(*inv.watch);
     } while (!StopAsked());
     return WatchEnd();
@@ -338,6 +341,9 @@ int Counters(const Invocation& inv, const ops::Link& link, Output& output) {
             doc.update(CountersJson(now));
             output.Result(doc, LocalClock() + "  " + CountersText(now, true));
         }
+        // Output that cannot be written ends the watch: exit 1 (a reader that went away
+        // is the SIGPIPE it raised).
+        if (output.Lost()) return StopAsked() ? WatchEnd() : kExitModuleError;
         Wait(*inv.watch);
     } while (!StopAsked());
     return WatchEnd();

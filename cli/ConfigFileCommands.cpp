@@ -144,6 +144,30 @@ int Diff(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     return rows.empty() ? kExitDone : kExitDiffers;
 }
 
+// One register of a load as it is done (or, with --dry-run, as it would be): a line of
+// text or a JSON line, flushed at once, so that a load that is killed leaves on its
+// output every register it wrote and verified.
+void Record(Output& output, const ops::RegisterResult& one, bool dryRun) {
+    if (output.jsonMode()) {
+        json row = {{"record", "register"}, {"dry_run", dryRun}};
+        row.update(RegisterRowJson(one));
+        // A register that read back different is a failure of its own: the verify error.
+        if (one.state == ops::WriteState::Mismatch)
+            row["error"] = {{"code", kExitVerify},
+                            {"source", SourceName(ErrorSource::Verify)},
+                            {"text", Tr("dx61x", kVerifyFailedText)}};
+        output.Document(row, dryRun || one.state == ops::WriteState::Verified);
+        return;
+    }
+    ops::WriteReport single;
+    single.registers.push_back(one);
+    std::string line = ops::WriteReportLines(single).front();
+    if (dryRun)
+        line = ops::SettingLabel(one.reg) + " = " + ops::ValueText(one.reg, one.wanted) + ": " +
+               Tr("dx61x", "zapsalo by se (--dry-run)");
+    output.Lines(line + "\n");
+}
+
 int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     ops::Identity id;
     TModuleConfig config;
@@ -164,29 +188,78 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     const auto rows = ops::CompareConfig(config, r.file->config);
     const std::vector<uint8_t> regs = ops::RegistersToWrite(rows, r.withCommunication);
     json planned = json::array();
+    json leftOut = json::array();
     std::string plan;
-    for (const ops::KeyDifference& d : ops::CompareKeys(config, r.file->config))
+    std::string leftOutText;
+    for (const ops::KeyDifference& d : ops::CompareKeys(config, r.file->config)) {
         if (std::find(regs.begin(), regs.end(), d.reg) != regs.end()) {
             planned.push_back(DifferenceJson(d));
             plan +=
                 (d.key ? d.key->name : d.label) + ": " + d.moduleText + " -> " + d.fileText + "\n";
+        } else if (IsCommunication(d.reg)) {
+            // Differs, but the communication settings are written only when asked for.
+            leftOut.push_back(DifferenceJson(d));
+            leftOutText += Fill(Tr("dx61x", "%1: v modulu %2, v souboru %3 (vynecháno, "
+                                            "zapíše se jen s --with-communication)"),
+                                {d.key ? d.key->name : d.label, d.moduleText, d.fileText}) +
+                           "\n";
         }
+    }
+    // What is left out is a difference that remains: the exit code config diff gives.
+    const int doneCode = leftOut.empty() ? kExitDone : kExitDiffers;
     json doc = head;
     if (regs.empty()) {
         doc["registers"] = json::array();
         doc["restart_needed"] = false;
-        output.Result(doc, Tr("dx61x", "Modul už má nastavení ze souboru, není co zapsat."));
-        return kExitDone;
+        doc["left_out"] = leftOut;
+        output.Result(
+            doc, leftOut.empty()
+                     ? std::string(Tr("dx61x", "Modul už má nastavení ze souboru, není co zapsat."))
+                     : leftOutText + Tr("dx61x", "Nic nebylo zapsáno."));
+        return doneCode;
     }
     if (r.dryRun) {
+        for (const uint8_t reg : regs) {
+            ops::RegisterResult one;
+            one.reg = reg;
+            one.wanted = ops::RegisterValue(r.file->config, reg);
+            Record(output, one, true);
+        }
         doc["registers"] = json::array();
         doc["restart_needed"] = false;
         doc["planned"] = planned;
-        output.Result(doc, plan + Tr("dx61x", "Nic nebylo zapsáno (--dry-run)."));
-        return kExitDone;
+        doc["left_out"] = leftOut;
+        output.Result(doc, plan + leftOutText + Tr("dx61x", "Nic nebylo zapsáno (--dry-run)."));
+        return doneCode;
     }
 
-    const ops::WriteReport report = ops::WriteRegisters(link, regs, r.file->config, GoOn);
+    // Register by register, each recorded as soon as it is written and read back.
+    ops::WriteReport report;
+    for (size_t k = 0; k < regs.size(); ++k) {
+        if (k > 0 && StopAsked()) {
+            report.stopped = true;
+            for (size_t rest = k; rest < regs.size(); ++rest) {
+                ops::RegisterResult skipped;
+                skipped.reg = regs[rest];
+                skipped.wanted = ops::RegisterValue(r.file->config, regs[rest]);
+                report.registers.push_back(skipped);
+            }
+            break;
+        }
+        const ops::WriteReport one =
+            ops::WriteRegisters(link, std::span(&regs[k], 1), r.file->config);
+        report.registers.push_back(one.registers.front());
+        Record(output, report.registers.back(), false);
+        if (report.registers.back().state != ops::WriteState::Verified) {
+            for (size_t rest = k + 1; rest < regs.size(); ++rest) {
+                ops::RegisterResult skipped;
+                skipped.reg = regs[rest];
+                skipped.wanted = ops::RegisterValue(r.file->config, regs[rest]);
+                report.registers.push_back(skipped);
+            }
+            break;
+        }
+    }
     json registers = json::array();
     bool communication = false;
     for (const ops::RegisterResult& one : report.registers) {
@@ -196,11 +269,8 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
     }
     doc["registers"] = registers;
     doc["restart_needed"] = communication;
-    std::string lines;
-    for (const std::string& l : ops::WriteReportLines(report))
-        lines += l + "\n";
+    doc["left_out"] = leftOut;
     const ops::RegisterResult* problem = report.firstProblem();
-    if (problem) output.Lines(lines);
     if (report.stopped ||
         (StopAsked() && problem && problem->state == ops::WriteState::NotWritten)) {
         size_t done = 0;
@@ -221,10 +291,10 @@ int Load(const ConfigFileRequest& r, const ops::Link& link, Output& output) {
                                 {Tr("dx61x", kVerifyFailedText), std::to_string(problem->reg)}),
                            more);
     }
-    std::string text = lines + Tr("dx61x", kWriteDoneText);
+    std::string text = leftOutText + Tr("dx61x", kWriteDoneText);
     if (communication) text += std::string("\n") + Tr("dx61x", kRestartNeededText);
     output.Result(doc, text);
-    return kExitDone;
+    return doneCode;
 }
 
 // The bytes of a stream (standard input, a pipe, a process substitution), up to the cap.
@@ -235,7 +305,7 @@ ops::ConfigFileParse ReadStream(const std::string& path) {
     if (fd < 0) {
         refused.error.message =
             Fill(Tr("dx61x", "Soubor %1 nelze přečíst: %2."),
-                 {path, std::error_code(errno, std::generic_category()).message()});
+                 {path, SystemErrorTr(std::error_code(errno, std::generic_category()))});
         return refused;
     }
     std::string bytes;
@@ -246,7 +316,7 @@ ops::ConfigFileParse ReadStream(const std::string& path) {
         if (n < 0) {
             refused.error.message =
                 Fill(Tr("dx61x", "Soubor %1 nelze přečíst: %2."),
-                     {path, std::error_code(errno, std::generic_category()).message()});
+                     {path, SystemErrorTr(std::error_code(errno, std::generic_category()))});
             break;
         }
         if (n == 0) break;
@@ -267,6 +337,16 @@ ops::ConfigFileParse ReadStream(const std::string& path) {
 
 std::string CheckConfigFile(ConfigFileRequest& request) {
     if (request.action == ConfigFileAction::Save) return {};
+    // Reading our own standard output (config diff /dev/stdout | cat) would wait for
+    // ever for what we have not written yet: the same file is refused.
+    struct stat in {
+    }, out{};
+    const bool inKnown = request.path == "-" ? ::fstat(STDIN_FILENO, &in) == 0
+                                             : ::stat(request.path.c_str(), &in) == 0;
+    if (inKnown && ::fstat(STDOUT_FILENO, &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+        return request.path + ": " +
+               Tr("dx61x", "to je standardní výstup tohoto příkazu, z něj konfiguraci číst nelze.");
     const ops::ConfigFileParse p =
         IsStream(request.path) ? ReadStream(request.path) : ops::LoadConfigFile(request.path);
     if (!p.file) return request.path + ": " + p.error.message;

@@ -126,12 +126,14 @@ Nové komunikační parametry (communication.*) platí po restartu modulu.
 
 Návratové kódy:
   0   hotovo
-  1   modul nebo ovladač ohlásil chybu (vypíše se její kód a text)
+  1   modul nebo ovladač ohlásil chybu (vypíše se její kód a text); nebo standardní
+      výstup či chybový výstup nepřijal, co se do něj psalo
   2   chybné použití, nic nebylo odesláno (také vadný soubor konfigurace; soubor
       z jiného modelu nebo s nastavením, které firmware nemá: nic nezapsáno; bez
       voleb připojení a bez použitelného souboru nastavení: není zvoleno připojení)
   3   zapsaný registr (nebo běh čítače) se nepřečetl zpět tak, jak byl zapsán
-  4   config diff: modul a soubor se liší
+  4   config diff: modul a soubor se liší; config load: komunikační nastavení se
+      liší a bez --with-communication zůstala vynechána
   128+N ukončeno signálem N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE):
       transakce doběhne, linka se uvolní a vypíše se, co bylo hotovo (u zápisu po
       registrech); --watch končí po Ctrl+C a SIGTERM kódem 0, scan po Ctrl+C kódem 130

@@ -138,13 +138,15 @@ New communication parameters (communication.*) hold after the module's restart.
 
 Exit codes:
   0   done
-  1   the module or the driver reported an error (its code and text are written)
+  1   the module or the driver reported an error (its code and text are written); or
+      standard output or error did not take what was written to it
   2   wrong usage, nothing was sent (also a faulty configuration file; a file from
       another model or with a setting the firmware does not have: nothing written;
       without connection options and without a usable settings file: no connection
       chosen)
   3   a register written (or a counter's running) did not read back as it was written
-  4   config diff: the module and the file differ
+  4   config diff: the module and the file differ; config load: communication
+      settings differ and were left out without --with-communication
   128+N ended by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE): the
       transaction runs to its end, the line is released and what was done is written
       (for a write, register by register); --watch ends with code 0 after Ctrl+C and

@@ -1,11 +1,13 @@
 #include "Output.h"
 
+#include <cerrno>
 #include <ostream>
 
 #include "Arguments.h"
 #include "LineText.h"
 #include "SafeText.h"
 #include "Signals.h"
+#include "StandardStreams.h"
 #include "Tr.h"
 
 namespace dx::cli {
@@ -38,18 +40,30 @@ void Output::Document(const json& doc, bool ok) {
     json head = {{"command", command_}, {"ok", ok}, {"line", line_}};
     for (const auto& [key, value] : doc.items())
         head[key] = value;
+    errno = 0;
     out_ << JsonLine(head) << std::endl;
+    NoteLoss();
+}
+
+void Output::NoteLoss() {
+    if (!out_.good()) NoteOutputLost(errno);
 }
 
 void Output::Result(const json& doc, const std::string& text) {
     if (json_)
         Document(doc, true);
-    else
+    else {
+        errno = 0;
         out_ << Printable(text, true) << std::endl;
+        NoteLoss();
+    }
 }
 
 void Output::Lines(const std::string& text) {
-    if (!json_) out_ << Printable(text, true) << std::flush;
+    if (json_) return;
+    errno = 0;
+    out_ << Printable(text, true) << std::flush;
+    NoteLoss();
 }
 
 int Output::Failure(const ops::Outcome& o, const std::string& prefix, const json& more) {

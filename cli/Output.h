@@ -40,10 +40,16 @@ class Output {
     // Ended by a signal: what was done is in `more`; exit 128 + signal.
     int Stopped(int signal, const std::string& done, const json& more = {});
 
+    // Whether standard output failed to take something written to it: a command that
+    // goes on printing (a watch) ends at the first such failure.
+    bool Lost() const { return !out_.good(); }
+
     std::ostream& err() { return err_; }
     const std::string& lineText() const { return lineText_; }
 
   private:
+    void NoteLoss();
+
     std::string command_;
     bool json_;
     json line_;

@@ -153,6 +153,11 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
                     {where})
             << std::endl;
     out << "dx61x serve: " << Fill(Tr("dx61x", "Modbus TCP na %1"), {where}) << std::endl;
+    // Where it listens could not be said (a full disk, a closed output): no server then.
+    if (!out.good()) {
+        ::close(stopFd);
+        return 1;
+    }
     const int signal = server.Run(stopFd);
     ::close(stopFd);
     if (signal == 0) return 1; // the loop failed; its reason is on standard error

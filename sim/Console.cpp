@@ -52,7 +52,8 @@ std::string Settings(uint8_t address, uint8_t protocol, uint8_t speedCode, uint8
 
 std::string Console::HelpText() {
     return R"(Commands (ADDR is a module's present bus address; numbers may be 0x hex):
-  show [ADDR]              modules: settings, inputs, outputs, counters, status register
+  show [ADDR]              modules: settings, inputs, outputs, counters, status register;
+                           without ADDR also the bytes that formed no request
   in ADDR MASK             set the physical inputs DIN0..DIN3 (bits 0..3), e.g. in 5 0x3
   err24 ADDR on|off        the 24 V supply fails / is back (status bit ERR24)
   status ADDR BITS         set status register bits, e.g. status 5 0x6 (FN, PRF)
@@ -115,6 +116,9 @@ std::string Console::Execute(const std::string& line) {
         std::string all;
         for (VirtualModule* m : bus_.Modules())
             all += Describe(*m);
+        // Text that was never meant for the line (a program's output that went astray)
+        // or noise: what arrived and formed no request.
+        all += "bus: " + std::to_string(bus_.StrayBytes()) + " bytes formed no request\n";
         return all;
     }
     // Every other command names a module first.

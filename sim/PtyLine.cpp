@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "PortAccess.h"
+
 namespace dxsim {
 
 namespace {
@@ -53,8 +55,11 @@ void PtyLine::OnFarEndClosed() {
     while (closes_.Valid() && ::read(closes_.Get(), events, sizeof events) > 0) {
     }
     // An open refused for the flag reports no close, so the close is of the program that
-    // held the line (or of root, whom the flag does not keep out). The drivers clear the
-    // flag on a proper close; a flag still set belongs to a program that is gone.
+    // held the line, or of one that opened it beside the holder and was refused (root,
+    // whom the flag does not keep out). The drivers clear the flag on a proper close; a
+    // flag still set while nobody else has the line open belongs to a program that is
+    // gone. While a holder is there, the flag is its own.
+    if (!dxports::OtherHolders(path_).empty()) return;
     int exclusive = 0;
     if (::ioctl(device_.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
         ::ioctl(device_.Get(), TIOCNXCL);

@@ -45,7 +45,12 @@ void RequestScanner::Feed(const uint8_t* bytes, size_t size) {
     // A line that delivers only noise must not make us hoard it.
     constexpr size_t kKeep = 4096;
     buffer_.insert(buffer_.end(), bytes, bytes + size);
-    if (buffer_.size() > kKeep) buffer_.erase(buffer_.begin(), buffer_.end() - kModbusRequestSize);
+    if (buffer_.size() > kKeep) Drop(buffer_.size() - kModbusRequestSize);
+}
+
+void RequestScanner::Drop(size_t count) {
+    dropped_ += count;
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 std::optional<ScannedRequest> RequestScanner::Next() {
@@ -56,25 +61,26 @@ std::optional<ScannedRequest> RequestScanner::Next() {
         const Verdict q = QLinkAt(b, n, found);
         if (q == Verdict::Frame) {
             found.protocol = WireProtocol::QLink2;
+            Drop(start);
             buffer_.erase(buffer_.begin(),
-                          buffer_.begin() +
-                              static_cast<std::ptrdiff_t>(start + dxwire::kQLinkRequestSize));
+                          buffer_.begin() + static_cast<std::ptrdiff_t>(dxwire::kQLinkRequestSize));
             return found;
         }
         const Verdict m = ModbusAt(b, n, found);
         if (m == Verdict::Frame) {
             found.protocol = WireProtocol::ModbusRtu;
-            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(
-                                                                 start + kModbusRequestSize));
+            Drop(start);
+            buffer_.erase(buffer_.begin(),
+                          buffer_.begin() + static_cast<std::ptrdiff_t>(kModbusRequestSize));
             return found;
         }
         // A frame may still be arriving here: keep it and what follows.
         if (q == Verdict::NeedMore || m == Verdict::NeedMore) {
-            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start));
+            Drop(start);
             return std::nullopt;
         }
     }
-    buffer_.clear();
+    Clear();
     return std::nullopt;
 }
 

@@ -28,11 +28,19 @@ class RequestScanner {
     // The next whole request, if the bytes so far hold one.
     std::optional<ScannedRequest> Next();
     // Forgets a partial frame, as a receiver does after a silence.
-    void Clear() { buffer_.clear(); }
+    void Clear() {
+        dropped_ += buffer_.size();
+        buffer_.clear();
+    }
     size_t Pending() const { return buffer_.size(); }
+    // The bytes dropped so far because they formed no request.
+    size_t Dropped() const { return dropped_; }
 
   private:
+    void Drop(size_t count);
+
     std::vector<uint8_t> buffer_;
+    size_t dropped_ = 0;
 };
 
 // A Modbus RTU function 69 request is 14 bytes: address, 69, 0, 8, address, command,

@@ -88,6 +88,10 @@ struct VirtualBus::Impl {
     std::chrono::microseconds replyDelay{0};
     TimePoint lineFreeAt; // when the last paced reply on the serial line is out
 
+    // Bytes that formed no request: the line's scanner and every datagram's.
+    std::atomic<size_t> strayLine{0};
+    std::atomic<size_t> strayDatagrams{0};
+
     // Only the serving thread touches these.
     RequestScanner scanner;
     TimePoint lastLineByte;
@@ -214,6 +218,7 @@ void VirtualBus::Impl::ServeLineBytes(const uint8_t* bytes, size_t size, TimePoi
             break;
         }
     }
+    strayLine = scanner.Dropped() + scanner.Pending();
 }
 
 void VirtualBus::Impl::ServeDatagram(const uint8_t* bytes, size_t size, const sockaddr_in& from,
@@ -230,6 +235,7 @@ void VirtualBus::Impl::ServeDatagram(const uint8_t* bytes, size_t size, const so
             break;
         }
     }
+    strayDatagrams += datagram.Dropped() + datagram.Pending();
 }
 
 void VirtualBus::Impl::Answer(VirtualModule& m, const ScannedRequest& r, TimePoint due, bool toPty,
@@ -359,6 +365,10 @@ void VirtualBus::LinkComPort(unsigned n) {
     }
     std::lock_guard lock(impl_->mutex);
     impl_->links.push_back(std::move(link));
+}
+
+size_t VirtualBus::StrayBytes() const {
+    return impl_->strayLine + impl_->strayDatagrams;
 }
 
 void VirtualBus::PaceLine(bool on) {

@@ -72,6 +72,11 @@ class VirtualBus {
     // Modbus RTU request's 3.5 characters of silence). Zero by default.
     void SetReplyDelay(std::chrono::microseconds delay);
 
+    // The bytes that arrived on the serial line or in datagrams and formed no request
+    // (noise, or text that was never meant for the line), including a partial frame still
+    // waiting. Zero on a line only drivers have written to.
+    size_t StrayBytes() const;
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -13,6 +13,7 @@
 #include "ComPortMap.h"
 #include "Console.h"
 #include "Options.h"
+#include "StandardStreams.h"
 #include "UniqueFd.h"
 #include "VirtualBus.h"
 
@@ -58,6 +59,7 @@ void RunConsole(dxsim::Console& console, bool readStdin, int signalFd) {
             std::cout << console.Execute(line);
             if (console.QuitAsked()) return;
             std::cout << "> " << std::flush;
+            if (!std::cout.good()) return; // nobody can read the answers any more
         }
     }
 }
@@ -109,7 +111,11 @@ int Run(const dxsim::Options& o) {
         std::cout << "inputs count through 0..15 every " << o.pulse.count() << " ms\n";
     }
     std::cout << (o.console ? "type help for commands, quit or Ctrl-D to stop\n"
-                            : "running; SIGINT or SIGTERM stops\n");
+                            : "running; SIGINT or SIGTERM stops\n")
+              << std::flush;
+    // A report nobody can read (a full disk, a closed output) is a failed start: a script
+    // waiting for the port would wait for ever.
+    if (!std::cout.good()) return 1;
     dxsim::Console console(bus);
     RunConsole(console, o.console, signalRead.Get());
     gSignalPipe =
@@ -120,28 +126,41 @@ int Run(const dxsim::Options& o) {
 
 } // namespace
 
+namespace {
+
+int Finish(int code) {
+    return dx::FinishStandardStreams(code, [](const std::error_code& why) {
+        return "dx61x-sim: standard output cannot be written" + (why ? ": " + why.message() : "");
+    });
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed standard stream must never become the
+    // pseudo-terminal or the UDP socket.
+    if (!dx::TakeStandardDescriptors()) return 1;
     // What it reports goes out line by line even into a file or a pipe, so that a script
     // can read the serial line's path or the UDP port while it runs.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const auto parsed = dxsim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::cerr << "dx61x-sim: " << *error << "\n";
-        return 2;
+        return Finish(2);
     }
     const auto& options = std::get<dxsim::Options>(parsed);
     if (options.help) {
         std::cout << dxsim::UsageText();
-        return 0;
+        return Finish(0);
     }
     if (options.version) {
         std::cout << dxsim::VersionText();
-        return 0;
+        return Finish(0);
     }
     try {
-        return Run(options);
+        return Finish(Run(options));
     } catch (const std::exception& e) {
         std::cerr << "dx61x-sim: " << e.what() << "\n";
-        return 1;
+        return Finish(1);
     }
 }

@@ -54,6 +54,17 @@ constexpr Reason kReasons[] = {
     {std::errc::broken_pipe, DX_TR_NOOP("dx::SystemErrorText", "druhá strana spojení skončila")},
     {std::errc::directory_not_empty, DX_TR_NOOP("dx::SystemErrorText", "složka není prázdná")},
     {std::errc::value_too_large, DX_TR_NOOP("dx::SystemErrorText", "hodnota je příliš velká")},
+    // A standard stream the program was started without (taken by a read-only /dev/null).
+    {std::errc::bad_file_descriptor, DX_TR_NOOP("dx::SystemErrorText", "výstup je zavřený")},
+    // The gateway's socket and the LAN converter's.
+    {std::errc::address_in_use, DX_TR_NOOP("dx::SystemErrorText", "adresa už je používána")},
+    {std::errc::address_not_available,
+     DX_TR_NOOP("dx::SystemErrorText", "adresa na tomto počítači není")},
+    {std::errc::connection_refused, DX_TR_NOOP("dx::SystemErrorText", "spojení bylo odmítnuto")},
+    {std::errc::network_unreachable, DX_TR_NOOP("dx::SystemErrorText", "síť je nedostupná")},
+    {std::errc::host_unreachable, DX_TR_NOOP("dx::SystemErrorText", "počítač je nedostupný")},
+    {std::errc::timed_out, DX_TR_NOOP("dx::SystemErrorText", "vypršel časový limit")},
+    {std::errc::message_size, DX_TR_NOOP("dx::SystemErrorText", "zpráva je příliš dlouhá")},
 };
 
 } // namespace

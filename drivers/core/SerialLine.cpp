@@ -85,8 +85,15 @@ uint32_t SerialLine::Open(const std::filesystem::path& device, std::unique_ptr<S
     // Two programs reading one port would each see part of every reply. flock keeps
     // out anyone who asks the same (our other lines, other tools that lock); TIOCEXCL
     // keeps out every later open() but root's.
+    // Root passes TIOCEXCL, so the flock is what finds a holder for root too. Refused
+    // here, the port is closed untouched: its holder keeps its exclusive flag.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return code::PortBusy;
-    ::ioctl(fd, TIOCEXCL);
+    // A flag already set means a holder that does not lock (only root gets this far
+    // past it): busy, as it is for everyone else, and the flag stays theirs.
+    int alreadyExclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &alreadyExclusive) == 0 && alreadyExclusive != 0)
+        return code::PortBusy;
+    if (::ioctl(fd, TIOCEXCL) == 0) opened->exclusive_ = true;
     opened->restore_ = ::tcgetattr(fd, &opened->found_) == 0;
     if (const uint32_t c = opened->Configure({}); c != code::Ok) return c;
     line = std::move(opened);
@@ -104,8 +111,10 @@ void SerialLine::Close() {
     // once, not after the output drains: a stalled adapter must not hold the close.
     if (restore_) ::tcsetattr(fd_, TCSANOW, &found_);
     // The exclusive flag outlives this descriptor when someone else (the virtual
-    // module, say) still holds the device open: clear it, or the next open fails.
-    ::ioctl(fd_, TIOCNXCL);
+    // module, say) still holds the device open: clear it, or the next open fails. Only
+    // the flag this line set: a refused open leaves the holder's alone.
+    if (exclusive_) ::ioctl(fd_, TIOCNXCL);
+    exclusive_ = false;
     ::close(fd_); // also drops the flock
     fd_ = -1;
 }
@@ -125,6 +134,7 @@ uint32_t SerialLine::Recover() {
     std::swap(fd_, fresh->fd_);
     std::swap(restore_, fresh->restore_);
     std::swap(found_, fresh->found_);
+    std::swap(exclusive_, fresh->exclusive_);
     device_ = fresh->device_;
     if (const uint32_t set = Configure(settings_); set != code::Ok) {
         Close();

@@ -61,6 +61,9 @@ class SerialLine : public ByteLine {
     Reopen reopen_;
     SerialSettings settings_{};
     bool restore_ = false;
+    // Whether this open set the port's exclusive flag (TIOCEXCL): only then does its
+    // close clear it. A port whose lock we did not get belongs to its holder, flag and all.
+    bool exclusive_ = false;
     termios found_{}; // the port's settings before we set it up
 };
 

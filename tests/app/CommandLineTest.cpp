@@ -1,7 +1,9 @@
 // The program's command line: --help, -h and --version answer without a display (the
 // real program, run with no display at all), Qt's own options are let through, and
 // anything else is one line naming --help with exit code 2.
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "CommandLine.h"
 #include "RunningProgram.h"
@@ -54,6 +56,26 @@ TEST(CommandLine, TakesOneConfigurationFile) {
             EXPECT_EQ(line.configFile, c.file);
         }
     }
+}
+
+// A file manager's "Open with" hands over any file: one that exists is taken whatever its
+// name (the window then says why it is not loaded, if it is not a configuration); a word
+// that names nothing is still refused.
+TEST(CommandLine, TakesAnExistingFileOfAnyName) {
+    char folder[] = "/tmp/w_dx610_cmdline_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string notes = std::string(folder) + "/poznamky.txt";
+    std::FILE* f = std::fopen(notes.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ahoj\n", f);
+    std::fclose(f);
+    const auto taken = dx::ParseCommandLine({notes});
+    EXPECT_EQ(taken.action, Action::Run) << taken.error;
+    EXPECT_EQ(taken.configFile, notes);
+    EXPECT_EQ(dx::ParseCommandLine({std::string(folder) + "/nic.txt"}).action, Action::Refuse);
+    EXPECT_EQ(dx::ParseCommandLine({notes, notes}).action, Action::Refuse); // one file only
+    std::remove(notes.c_str());
+    ::rmdir(folder);
 }
 
 TEST(CommandLine, AnswersWithoutADisplay) {

@@ -2,6 +2,8 @@
 // opens "Nahrát konfiguraci ze souboru do modulu…" on that file, modally, as the menu
 // command does after its file dialog.
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,6 +44,39 @@ TEST(OpenConfigFile, OpensTheLoadWindowOnTheFile) {
     ASSERT_TRUE(opened.has_value()) << status.toStdString();
     EXPECT_EQ(opened->model, "DX-612");
     EXPECT_EQ(opened->note, "Rozvaděč 3");
+}
+
+// A file that is no configuration, handed over under another name (a file manager's "Open
+// with"): the window stays and a Czech message says why the file was not loaded.
+TEST(OpenConfigFile, AFileThatIsNoConfigurationIsExplainedAndTheWindowStays) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("poznamky.txt");
+    QFile text(path);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("nakoupit: kabel, svorky\n");
+    text.close();
+
+    dx::TForm1Setup setup;
+    setup.settingsFile = std::filesystem::path(folder.filePath("W_dx610.ini").toStdString());
+    dx::TForm1 main(nullptr, setup);
+    main.show();
+    QString shown;
+    bool loadWindow = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown = box->text();
+            box->accept();
+        } else if (modal) {
+            loadWindow = true;
+            modal->close();
+        }
+    });
+    main.OpenGivenFile(path);
+    EXPECT_FALSE(loadWindow);
+    EXPECT_TRUE(shown.startsWith("Soubor poznamky.txt nebyl načten")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("such")) << shown.toStdString();
+    EXPECT_TRUE(main.isVisible());
 }
 
 } // namespace

@@ -15,6 +15,13 @@ namespace {
 using nlohmann::json;
 using namespace dx;
 
+// A load's summary: the last of its JSON lines (each register has one before it).
+json LastJsonLine(const std::string& out) {
+    const size_t end = out.find_last_not_of('\n');
+    const size_t start = end == std::string::npos ? 0 : out.rfind('\n', end);
+    return json::parse(out.substr(start == std::string::npos ? 0 : start + 1));
+}
+
 class ConfigFileTool : public ::testing::Test {
   protected:
     ConfigFileTool() {
@@ -72,14 +79,17 @@ TEST_F(ConfigFileTool, SaveDiffLoadClonesAModule) {
 
     const uint64_t before = target->Requests();
     const ToolRun dry = Run(6, {"config", "load", File("a.dxcfg"), "--dry-run"});
-    ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_EQ(json::parse(dry.out).at("planned").size(), 8u); // the keys of 5 registers
+    // Address and speed differ and are left out: differences remain (exit 4). One line
+    // per register, then the summary.
+    ASSERT_EQ(dry.exitCode, 4) << dry.err;
+    EXPECT_EQ(LastJsonLine(dry.out).at("planned").size(), 8u); // the keys of 5 registers
     EXPECT_EQ(target->Register(33), 0);
     EXPECT_GT(target->Requests(), before); // read, never written
 
     const ToolRun load = Run(6, {"config", "load", File("a.dxcfg")});
-    ASSERT_EQ(load.exitCode, 0) << load.err;
-    const json doc = json::parse(load.out);
+    // Address and speed differ and are left out: differences remain (exit 4).
+    ASSERT_EQ(load.exitCode, 4) << load.err;
+    const json doc = LastJsonLine(load.out);
     EXPECT_EQ(doc.at("registers").size(), 5u);
     EXPECT_EQ(doc.at("restart_needed"), false);
     for (uint8_t r = 32; r <= 43; ++r)
@@ -91,7 +101,7 @@ TEST_F(ConfigFileTool, SaveDiffLoadClonesAModule) {
 
     const ToolRun all = Run(6, {"config", "load", File("a.dxcfg"), "--with-communication"});
     ASSERT_EQ(all.exitCode, 0) << all.err;
-    EXPECT_EQ(json::parse(all.out).at("restart_needed"), true);
+    EXPECT_EQ(LastJsonLine(all.out).at("restart_needed"), true);
     EXPECT_EQ(target->Register(reg::Address), 5);
     EXPECT_EQ(target->Register(reg::SpeedCode), 5);
 }

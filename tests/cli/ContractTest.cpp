@@ -400,7 +400,11 @@ TEST_F(Signals, CtrlCDuringALoadReportsEachRegister) {
     // Stop sends the signal and reaps the child; its document is read afterwards.
     const int code = load.Stop(SIGINT);
     EXPECT_EQ(code, 128 + SIGINT);
-    const json doc = json::parse(load.Rest());
+    // Each register has its line as it is written; the summary comes last.
+    const std::string rest = load.Rest();
+    const size_t end = rest.find_last_not_of('\n');
+    const size_t start = end == std::string::npos ? std::string::npos : rest.rfind('\n', end);
+    const json doc = json::parse(rest.substr(start == std::string::npos ? 0 : start + 1));
     EXPECT_EQ(doc.at("error").at("source"), "signal");
     size_t verified = 0, notWritten = 0;
     for (const json& row : doc.at("registers")) {
