@@ -457,6 +457,7 @@ Parsed ParseArguments(int argc, const char* const* argv, std::ostream& out, std:
             inv.command = Command::Restart;
         } else if (*scan) {
             inv.command = Command::Scan;
+            inv.scan.settingsFile = SettingsFileOf(c);
         } else if (*serve) {
             inv.command = Command::Serve;
             if (std::string why = CheckServeArguments(inv.serve); !why.empty()) Refuse(why);

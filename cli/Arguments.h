@@ -15,8 +15,8 @@
 #include "ConfigFileCommands.h"
 #include "ConfigValues.h"
 #include "Link.h"
-#include "RecordCommand.h"
 #include "OverviewCommand.h"
+#include "RecordCommand.h"
 #include "ScanCommand.h"
 #include "ServeCommand.h"
 

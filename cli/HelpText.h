@@ -46,11 +46,14 @@ Příkazy:
                                   zopakuje N krát, 0 až 10); průběh na standardní
                                   chybový výstup, Ctrl+C zastaví
   serve [--listen ADRESA:PORT] [--modules SEZNAM] [--read-only] [--allow-config]
-        [--max-clients N]         moduly linky jako server Modbus TCP (výchozí
+        [--max-clients N] [--idle-timeout S]
+                                  moduly linky jako server Modbus TCP (výchozí
                                   127.0.0.1:1502, jednotka = adresa modulu, SEZNAM
                                   například 1,3-5; --allow-config dovolí zápis
-                                  konfiguračních registrů); SIGTERM nebo Ctrl+C dokončí
-                                  transakci a skončí s kódem 0 (docs/gateway.md)
+                                  konfiguračních registrů; --idle-timeout zavře
+                                  spojení, které mlčí S sekund, výchozí 60, 0 nikdy);
+                                  SIGTERM nebo Ctrl+C dokončí transakci a skončí
+                                  s kódem 0 (docs/gateway.md)
   record [--interval MS] [--duration S] [--output SOUBOR|-] [--rotate-mb N --keep K]
                                   zaznamenává vstupy, čítače s během a status registr
                                   jako CSV (s --json dokument JSON na vzorek), řádek po

@@ -52,11 +52,14 @@ Commands:
                                   out, --retries N does it N times, 0 to 10); progress
                                   on standard error, Ctrl+C stops
   serve [--listen ADDRESS:PORT] [--modules LIST] [--read-only] [--allow-config]
-        [--max-clients N]         the line's modules as a Modbus TCP server (default
+        [--max-clients N] [--idle-timeout S]
+                                  the line's modules as a Modbus TCP server (default
                                   127.0.0.1:1502, unit = module address, LIST for
                                   example 1,3-5; --allow-config allows writing the
-                                  configuration registers); SIGTERM or Ctrl+C finishes
-                                  the transaction and ends with code 0 (docs/gateway.md)
+                                  configuration registers; --idle-timeout closes a
+                                  connection silent for S seconds, default 60, 0 never);
+                                  SIGTERM or Ctrl+C finishes the transaction and ends
+                                  with code 0 (docs/gateway.md)
   record [--interval MS] [--duration S] [--output FILE|-] [--rotate-mb N --keep K]
                                   records the inputs, the counters with their run
                                   states and the status register as CSV (with --json

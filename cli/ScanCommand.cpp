@@ -11,6 +11,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "AddressList.h"
 #include "Arguments.h"
 #include "ConfigValues.h"
 #include "LineSettings.h"
@@ -326,6 +327,14 @@ int RunScan(const ScanArguments& args, const ops::ConnectionSpec& spec, bool asJ
     if (bar) err << "\r\x1b[K" << std::flush;
     const bool failed = result.end == ops::ScanEnd::Failed;
     const bool stopped = result.end == ops::ScanEnd::Stopped;
+    // The modules found are the line overview's rows when it is given no addresses, as
+    // after a scan in the window; a settings file that cannot be written costs only that.
+    if (!result.found.empty() && !args.settingsFile.empty()) {
+        std::vector<uint8_t> addresses;
+        for (const ops::ScanHit& hit : result.found)
+            addresses.push_back(hit.address);
+        (void)ops::SaveLineList(args.settingsFile, ops::LineList::LastScan, addresses);
+    }
 
     if (asJson) {
         // One document whatever happened: what was found so far survives a failed line

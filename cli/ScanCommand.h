@@ -2,6 +2,7 @@
 // dialog's options, progress on standard error, and the modules found as text or JSON.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -24,6 +25,8 @@ struct ScanArguments {
     bool firstSpeed = false; // --first-speed
     bool noConfirm = false;  // --no-confirm: no confirming pass
     std::set<std::string> given;
+    // Where the modules found are kept for the line overview ("Vyhledané adresy").
+    std::filesystem::path settingsFile;
 };
 
 // Adds the subcommand "scan" and its options to the command line.

@@ -13,6 +13,7 @@
 #include "Gateway.h"
 #include "Link.h"
 #include "QuotedText.h"
+#include "SystemErrorTr.h"
 #include "TcpServer.h"
 #include "Tr.h"
 
@@ -121,7 +122,8 @@ int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool v
     ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
     if (stopFd < 0) {
-        err << "dx61x: signalfd: " << std::strerror(errno) << std::endl;
+        err << "dx61x: signalfd: " << SystemErrorTr(std::error_code(errno, std::generic_category()))
+            << std::endl;
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);

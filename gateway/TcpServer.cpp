@@ -18,6 +18,7 @@
 #include "ConfigValues.h"
 #include "MbapFrame.h"
 #include "ModbusExceptions.h"
+#include "SystemErrorTr.h"
 #include "Tr.h"
 #include "TransactionObserver.h"
 
@@ -149,16 +150,20 @@ void TcpServer::Log(const std::string& line) {
     log_ << "dx61x serve: " << line << std::endl;
 }
 
+// Why the system refused, in the program's language (the one table of system texts).
+static std::string SystemText(int error) {
+    return SystemErrorTr(std::error_code(error, std::generic_category()));
+}
+
 std::string TcpServer::Listen() {
     const std::string where = options_.listen.host + ":" + std::to_string(options_.listen.port);
     ctx_ = modbus_new_tcp(options_.listen.host.c_str(), options_.listen.port);
     if (!ctx_)
         return Fill(Tr("dx::gateway", "nelze připravit Modbus TCP na %1: %2"),
-                    {where, modbus_strerror(errno)});
+                    {where, SystemText(errno)});
     listenFd_ = modbus_tcp_listen(ctx_, kBacklog);
     if (listenFd_ < 0)
-        return Fill(Tr("dx::gateway", "nelze naslouchat na %1: %2"),
-                    {where, modbus_strerror(errno)});
+        return Fill(Tr("dx::gateway", "nelze naslouchat na %1: %2"), {where, SystemText(errno)});
     sockaddr_in bound{};
     socklen_t size = sizeof bound;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &size);
@@ -169,11 +174,11 @@ std::string TcpServer::Listen() {
     // it into the client's send queue: libmodbus would otherwise write straight to the
     // client, and a client that does not read would stop the server.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, framed_) != 0)
-        return Fill(Tr("dx::gateway", "nelze naslouchat na %1: %2"), {where, std::strerror(errno)});
+        return Fill(Tr("dx::gateway", "nelze naslouchat na %1: %2"), {where, SystemText(errno)});
     modbus_set_socket(ctx_, framed_[0]);
     epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
     if (epollFd_ < 0)
-        return Fill(Tr("dx::gateway", "nelze naslouchat na %1: %2"), {where, std::strerror(errno)});
+        return Fill(Tr("dx::gateway", "nelze naslouchat na %1: %2"), {where, SystemText(errno)});
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.u64 = kListenTag;
@@ -190,7 +195,7 @@ void TcpServer::PauseAccept(int error) {
     acceptPausedUntil_ = Clock::now() + kAcceptPause;
     if (options_.verbose)
         Log(Fill(Tr("dx::gateway", "nelze přijmout dalšího klienta: %1; přijímání čeká %2 s"),
-                 {std::strerror(error), Seconds(kAcceptPause)}));
+                 {SystemText(error), Seconds(kAcceptPause)}));
 }
 
 void TcpServer::ResumeAccept() {
@@ -604,7 +609,7 @@ int TcpServer::Run(int stopFd) {
                                    queue_.Empty() ? wait : 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Log(std::strerror(errno));
+            Log(SystemText(errno));
             return 0;
         }
         for (int i = 0; i < n; ++i) {

@@ -301,6 +301,13 @@ TEST_F(Overview, ToolPrintsEveryModuleAndTakesTheLastScansAddresses) {
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_NE(none.err.find("--addresses"), std::string::npos) << none.err;
 
+    // dx61x scan keeps what it found, as the scan window does.
+    const auto scan = Tool({"scan", "--from", "4", "--to", "6", "--no-confirm"});
+    EXPECT_EQ(scan.exitCode, 0) << scan.err;
+    EXPECT_EQ(
+        dx::ops::AddressListText(dx::ops::LoadLineList(settings, dx::ops::LineList::LastScan)),
+        "4-6");
+
     dx::ops::SaveLineList(settings, dx::ops::LineList::LastScan, All());
     Module(kSilent).SetFault(dxsim::Fault::NoReply);
     const auto run = Tool({"--json", "overview"});
