@@ -46,7 +46,7 @@ std::optional<uint32_t> ExpectedCode(Fault fault, SoakLine line) {
         return dxdrv::code::TimeoutGarbled;
     case Fault::ShortReply: // Modbus: whole and checked, but without its data
         return line == SoakLine::SerialModbus ? dxdrv::code::BadReplyLength
-                                              : dxdrv::code::TimeoutGarbled;
+                                              : dxdrv::code::ReplyCutShort;
     default:
         return std::nullopt;
     }

@@ -72,9 +72,9 @@ constexpr OutcomeRange kOutcomeRanges[] = {
     {kStatusOk, kStatusOk, TrafficOutcome::Ok},
     {dxdrv::code::Timeout, dxdrv::code::Timeout, TrafficOutcome::Timeout},
     // Something came back, but no valid answer: only damaged (CRC) or foreign frames or
-    // the echo of a request, a checked reply of the wrong length, a Modbus exception
-    // instead of the answer, a reply longer than any module sends.
-    {dxdrv::code::TimeoutGarbled, dxdrv::code::BadReplyLength, TrafficOutcome::BadReply},
+    // the echo of a request, a checked reply of the wrong length, a reply cut short, a
+    // Modbus exception instead of the answer, a reply longer than any module sends.
+    {dxdrv::code::TimeoutGarbled, dxdrv::code::ReplyCutShort, TrafficOutcome::BadReply},
     {dxdrv::code::ModbusIllegalFunction, dxdrv::code::ModbusOtherException,
      TrafficOutcome::BadReply},
     {kStatusBadReplyLength, kStatusBadReplyLength, TrafficOutcome::BadReply},

@@ -26,9 +26,9 @@ check "--addresses --note" dx61x config backup zaloha --
 check "--addresses --watch" dx61x --lan 127.0.0.1 overview --
 check "--with-communication --dry-run" dx61x config load a.dxcfg --
 check "--note" dx61x config save --n
-check "--from --to --speeds --parities --wait --first-speed" dx61x --com 3 --modbus scan --
+check "--from --to --speeds --parities --wait --first-speed --no-confirm --retries" dx61x --com 3 --modbus scan --
 check "all even odd none" dx61x scan --parities ""
-check "--listen --modules --read-only --allow-config --max-clients" dx61x --lan 127.0.0.1 serve --
+check "--listen --modules --read-only --allow-config --max-clients --idle-timeout" dx61x --lan 127.0.0.1 serve --
 check "--interval --duration --output --rotate-mb --keep" dx61x --lan 127.0.0.1 record --interval 100 --
 check "19200" dx61x scan --from 1 --speeds 19
 check "parity=" dx61x config set pa

@@ -34,8 +34,9 @@ TEST_F(TrafficLogClose, DiagnostikaStandsBeforeTheHelpAndOpensTheLog) {
     QAction* diagnostics = top[top.size() - 2];
     ASSERT_NE(diagnostics->menu(), nullptr);
     EXPECT_EQ(diagnostics->text(), "&Diagnostika");
-    ASSERT_EQ(diagnostics->menu()->actions().size(), 2);
+    ASSERT_EQ(diagnostics->menu()->actions().size(), 3);
     EXPECT_EQ(diagnostics->menu()->actions().value(1)->text(), "Průběh hodnot");
+    EXPECT_EQ(diagnostics->menu()->actions().value(2)->text(), "Přehled linky");
     QAction* open = diagnostics->menu()->actions().value(0);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->text(), "Záznam komunikace");

@@ -426,7 +426,7 @@ TEST_F(TrafficLog, TheBytesOnTheWireOfDamagedQLinkReplies) {
     EXPECT_NE(Cell(w, 1, dx::ColReceived).right(5), Cell(w, 0, dx::ColReceived).right(5));
     EXPECT_GT(Bytes(Cell(w, 2, dx::ColReceived)), 14) << "the noise before the reply";
     EXPECT_FALSE(Cell(w, 2, dx::ColReceived).startsWith("A5 52 05 00"));
-    EXPECT_TRUE(Cell(w, 3, dx::ColStatus).startsWith("41 – "));
+    EXPECT_TRUE(Cell(w, 3, dx::ColStatus).startsWith("43 – ")) << "a reply cut short";
     EXPECT_EQ(Bytes(Cell(w, 3, dx::ColReceived)), 8) << "what came of the cut reply";
     EXPECT_TRUE(Stats(w).contains("vadná odpověď 2")) << Stats(w).toStdString();
 }

@@ -120,7 +120,7 @@ HelpNames NamesIn(const std::string& help) {
 TEST_F(Dx61xEnglish, EnglishHelpNamesWhatTheCzechHelpNames) {
     const HelpNames czech =
         NamesIn(RunProgram(Env("LANG=C.UTF-8"), DX61X_PROGRAM, "--help").output);
-    ASSERT_EQ(czech.commands.size(), 16u);
+    ASSERT_EQ(czech.commands.size(), 18u);
     ASSERT_TRUE(czech.options.count("--first-speed") && czech.options.count("-vv") &&
                 czech.options.count("--max-clients"));
     ASSERT_EQ(czech.exitCodes, (std::set<std::string>{"0", "1", "2", "3", "4", "128+N"}));
