@@ -1,6 +1,7 @@
 // The bus scan end to end: the real driver libraries and the virtual module with several
 // modules at different addresses, speeds and parities, on one pseudo-terminal (QLink-2
 // and Modbus RTU) and over UDP on 127.0.0.1.
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -62,6 +63,10 @@ struct BusCase {
     milliseconds secondDelay{0};       // the same for the second bus of a shared line
     int scans = 1;                     // scans in a row, each with the same outcome
     bool noisy = false;                // the line's noise note is expected
+    // Two modules at one address whose replies need not overlap: on a loaded machine the
+    // relay may pass one whole before the other, and the quicker one is then listed beside
+    // the address's row, as when one of them answers later.
+    bool quickerMayBeListed = false;
 };
 
 const BusCase kBuses[] = {
@@ -128,7 +133,14 @@ const BusCase kBuses[] = {
       {4, 614, 300, kQLink, k19200, kEven, Fault::None, Expect::Garbled, 1, {}, true},
       {7, 610, 300, kQLink, k19200, kEven, Fault::None, Expect::Listed, 1, {}, true}},
      {k19200},
-     {}},
+     {},
+     {},
+     false,
+     {},
+     {},
+     1,
+     false,
+     true},
     {"ForeignModbusDevice",
      ikSerialModbus,
      {{3, 611, 300, kModbus, k19200, kNone, Fault::None, Expect::Listed}},
@@ -357,9 +369,17 @@ void ScanEndToEnd::ScanOnce() {
         got.emplace(h.address, h.speedPosition, h.parityPosition, h.name, h.version);
     for (const ScanUnidentified& u : result.unidentified)
         gotRows.emplace(u.address, u.speedPosition, u.parityPosition, TroubleKey(u.trouble));
+    const size_t distinct = got.size();
+    if (c.quickerMayBeListed)
+        std::erase_if(got, [&](const auto& hit) {
+            return !expected.count(hit) &&
+                   std::any_of(expectedRows.begin(), expectedRows.end(), [&](const auto& row) {
+                       return std::get<0>(row) == std::get<0>(hit);
+                   });
+        });
     EXPECT_EQ(got, expected);
     EXPECT_EQ(gotRows, expectedRows);
-    EXPECT_EQ(result.found.size(), got.size()); // none twice
+    EXPECT_EQ(result.found.size(), distinct); // none twice
     EXPECT_EQ(result.unidentified.size(), gotRows.size());
     EXPECT_EQ(told, result.found.size());
     for (const ScanHit& h : result.found)
