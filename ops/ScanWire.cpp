@@ -144,7 +144,12 @@ WireHeard ScanWireReader::Read(const std::vector<WirePiece>& pieces) {
             }
             continue;
         }
-        if (!pending_.empty() && at - lastByte_ > kCutShortAfter) Cut(heard);
+        // Bytes read away before a request went out lay unread for a time nobody knows:
+        // they may have come right after the last byte. Only a silence heard while the
+        // line was read cuts a frame short.
+        if (!pending_.empty() && piece.direction != DX_TRACE_DROPPED &&
+            at - lastByte_ > kCutShortAfter)
+            Cut(heard);
         const bool early = piece.direction == DX_TRACE_DROPPED || !requestSent;
         heard.earlyBytes = heard.earlyBytes || early;
         pendingEarly_ = early;

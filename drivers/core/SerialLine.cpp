@@ -247,16 +247,18 @@ ReadResult SerialLine::Read(std::span<uint8_t> into, const Deadline& deadline) {
 void SerialLine::DiscardInput() {
     // A lost port is opened again by the read or write that follows, which reports it.
     if (fd_ < 0) return;
-    ::tcflush(fd_, TCIFLUSH);
-    // Bytes still on their way through the kernel's buffers escape tcflush on some
-    // devices (pseudo-terminals among them): read them away too. The bound keeps a line
-    // that never falls silent from holding us here; the exchange skips what is left.
+    // Read what came away rather than flush it unseen: a late reply half in the buffer
+    // would otherwise leave its tail looking like noise, and the traffic log would miss
+    // bytes the line carried. The bound keeps a line that never falls silent from holding
+    // us here; only then is the rest flushed, and the exchange skips what is left.
     uint8_t sink[256];
     for (int i = 0; i < 64; ++i) {
         const ssize_t n = ::read(fd_, sink, sizeof sink);
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
         TraceWire(DX_TRACE_DROPPED, sink, static_cast<size_t>(n));
     }
+    ::tcflush(fd_, TCIFLUSH);
 }
 
 } // namespace dxdrv
