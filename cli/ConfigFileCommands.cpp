@@ -9,6 +9,7 @@
 
 #include "Arguments.h"
 #include "CommandCodes.h"
+#include "CommandTexts.h"
 #include "Commands.h"
 #include "SafeText.h"
 #include "Signals.h"
@@ -17,15 +18,6 @@
 
 namespace dx::cli {
 namespace {
-
-constexpr const char* kWriteDoneText = DX_TR_NOOP("dx61x", "Konfigurace zapsána.");
-constexpr const char* kVerifyFailedText = DX_TR_NOOP("dx61x", "Chyba zápisu dat.");
-constexpr const char* kRestartNeededText =
-    DX_TR_NOOP("dx61x", "Nové komunikační parametry platí po restartu modulu (dx61x restart).");
-
-bool GoOn(size_t, size_t) {
-    return !StopAsked();
-}
 
 // A difference as the documents give it: the file's key (null for bits 4 to 7 of a bit
 // register, which the file has no key for), the values as the file writes them, and the
@@ -349,7 +341,9 @@ std::string CheckConfigFile(ConfigFileRequest& request) {
                Tr("dx61x", "to je standardní výstup tohoto příkazu, z něj konfiguraci číst nelze.");
     const ops::ConfigFileParse p =
         IsStream(request.path) ? ReadStream(request.path) : ops::LoadConfigFile(request.path);
-    if (!p.file) return request.path + ": " + p.error.message;
+    // A message about the file as a whole names it already; one about its contents gets
+    // the file's name in front, as a compiler's does.
+    if (!p.file) return p.error.namesFile ? p.error.message : request.path + ": " + p.error.message;
     request.file = p.file;
     return {};
 }

@@ -68,8 +68,6 @@ constexpr RegisterPlace kPlaces[] = {
      DX_TR_NOOP("dx::ConfigFile", "Doba platnosti DOUT")},
 };
 
-constexpr const char* kParityWords[] = {"even", "odd", "none"};
-constexpr const char* kProtocolNames[] = {"qlink2", "modbus"};
 constexpr const char* kProtocolTexts[] = {"QLink-2", "Modbus"};
 
 const RegisterPlace* PlaceOf(uint8_t r) {
@@ -289,12 +287,12 @@ std::optional<uint8_t> ValueOf(Shape shape, std::string_view s) {
         }
         return std::nullopt;
     case Shape::Parity:
-        for (size_t i = 0; i < std::size(kParityWords); ++i)
-            if (Lower(s) == kParityWords[i]) return static_cast<uint8_t>(i);
+        for (size_t i = 0; i < std::size(kParityKeys); ++i)
+            if (Lower(s) == kParityKeys[i]) return static_cast<uint8_t>(i);
         return std::nullopt;
     case Shape::Protocol:
-        for (size_t i = 0; i < std::size(kProtocolNames); ++i)
-            if (Lower(s) == kProtocolNames[i]) return static_cast<uint8_t>(i);
+        for (size_t i = 0; i < std::size(kProtocolKeys); ++i)
+            if (Lower(s) == kProtocolKeys[i]) return static_cast<uint8_t>(i);
         return std::nullopt;
     case Shape::Bits:
         if (s == "0" || s == "1") return static_cast<uint8_t>(s == "1");
@@ -315,10 +313,10 @@ std::optional<std::string> TextOf(Shape shape, uint8_t v) {
         if (v < kSpeedTable.size()) return std::to_string(kSpeedTable[v]);
         return std::nullopt;
     case Shape::Parity:
-        if (v < std::size(kParityWords)) return kParityWords[v];
+        if (v < std::size(kParityKeys)) return kParityKeys[v];
         return std::nullopt;
     case Shape::Protocol:
-        if (v < std::size(kProtocolNames)) return kProtocolNames[v];
+        if (v < std::size(kProtocolKeys)) return kProtocolKeys[v];
         return std::nullopt;
     case Shape::Bits:
         return std::string(v & 1 ? "1" : "0");
@@ -403,10 +401,10 @@ std::string FormatConfigFile(const ConfigFile& f) {
             out += std::string(p.key) + " = " + std::to_string(SpeedOfPosition(v)) + "\n";
             break;
         case Shape::Parity:
-            out += std::string(p.key) + " = " + kParityWords[std::min<size_t>(v, 2)] + "\n";
+            out += std::string(p.key) + " = " + kParityKeys[std::min<size_t>(v, 2)] + "\n";
             break;
         case Shape::Protocol:
-            out += std::string(p.key) + " = " + kProtocolNames[std::min<size_t>(v, 1)] + "\n";
+            out += std::string(p.key) + " = " + kProtocolKeys[std::min<size_t>(v, 1)] + "\n";
             break;
         case Shape::Bits:
             for (unsigned bit = 0; bit < 4; ++bit)
@@ -545,12 +543,19 @@ ConfigFileParse ParseConfigFile(std::string_view bytes) {
 
 ConfigFileParse LoadConfigFile(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return Refused(Fill(Tr("dx::ConfigFile", "Soubor %1 neexistuje."), {path.string()}));
+    ConfigFileParse refused;
+    refused.error.namesFile = true;
+    if (!std::filesystem::exists(path, ec)) {
+        refused.error.message =
+            Fill(Tr("dx::ConfigFile", "Soubor %1 neexistuje."), {path.string()});
+        return refused;
+    }
     const FileBytes read = ReadSmallFile(path);
-    if (read.error)
-        return Refused(Fill(Tr("dx::ConfigFile", "Soubor %1 nelze přečíst: %2."),
-                            {path.string(), SystemErrorTr(read.error)}));
+    if (read.error) {
+        refused.error.message = Fill(Tr("dx::ConfigFile", "Soubor %1 nelze přečíst: %2."),
+                                     {path.string(), SystemErrorTr(read.error)});
+        return refused;
+    }
     return ParseConfigFile(read.bytes);
 }
 

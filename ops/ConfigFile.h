@@ -6,6 +6,7 @@
 // docs/config-file.md for the format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,10 @@
 #include "Operations.h"
 
 namespace dx::ops {
+
+// The words for the parity and the protocol in configuration files and on the command line.
+inline constexpr std::array<const char*, 3> kParityKeys{"even", "odd", "none"};
+inline constexpr std::array<const char*, 2> kProtocolKeys{"qlink2", "modbus"};
 
 inline constexpr int kConfigFileFormat = 1;
 
@@ -38,6 +43,7 @@ struct ConfigFileError {
     std::string message;
     size_t line = 0;
     std::string key;
+    bool namesFile = false; // the message names the file itself (it is missing, unreadable)
 };
 
 struct ConfigFileParse {

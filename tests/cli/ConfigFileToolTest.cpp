@@ -151,6 +151,14 @@ TEST_F(ConfigFileTool, BrokenFilesAreRefusedWithExit2AndNothingSent) {
         }
         EXPECT_EQ(target->Requests(), before) << c.name;
     }
+    // A file that is not there is named once, in the sentence that says so.
+    const std::string missing = File("none.dxcfg");
+    for (const char* action : {"diff", "load"}) {
+        const ToolRun r = Run(6, {"config", action, missing});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("Soubor " + missing + " neexistuje."), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(missing), r.err.rfind(missing)) << r.err;
+    }
 }
 
 TEST_F(ConfigFileTool, AFileOfAnotherModelIsNotWritten) {
