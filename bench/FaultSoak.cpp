@@ -26,8 +26,6 @@ using Clock = std::chrono::steady_clock;
 using dxsim::Fault;
 
 constexpr uint8_t kModuleAddress = 5;
-// After a stream's last piece is due: the bus's wake-up and the line's buffers.
-constexpr auto kStreamTail = std::chrono::milliseconds(40);
 constexpr unsigned kSerialKind = 0, kUsbKind = 3, kLanKind = 4, kModbusKind = 5;
 // Registers every model has that take any value: each gets a value of its own, so a
 // reply meant for one register and taken for another shows.
@@ -50,11 +48,6 @@ std::optional<uint32_t> ExpectedCode(Fault fault, SoakLine line) {
     default:
         return std::nullopt;
     }
-}
-
-// Faults whose bytes go on after the transaction has ended.
-bool IsStream(Fault fault) {
-    return fault == Fault::Flood || fault == Fault::Trickle || fault == Fault::FalseStarts;
 }
 
 // A folder of its own for the COM link, removed at the end.

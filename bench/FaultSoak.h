@@ -16,6 +16,14 @@ namespace dxsoak {
 
 enum class SoakLine { Udp, SerialQLink, SerialModbus, Usb };
 
+// Faults whose bytes go on after the transaction has ended.
+inline bool IsStream(dxsim::Fault fault) {
+    return fault == dxsim::Fault::Flood || fault == dxsim::Fault::Trickle ||
+           fault == dxsim::Fault::FalseStarts;
+}
+// After a stream's last piece is due: the bus's wake-up and the line's buffers.
+inline constexpr auto kStreamTail = std::chrono::milliseconds(40);
+
 const char* LineName(SoakLine line);
 
 struct SoakOptions {

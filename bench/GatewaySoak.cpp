@@ -24,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 using dxsim::Fault;
 
 constexpr uint8_t kUnit = 5;
-constexpr auto kStreamTail = std::chrono::milliseconds(40);
 
 // One request: a counter (two input registers), the inputs, or a configuration register,
 // each one transaction.
@@ -44,7 +43,7 @@ std::vector<Request> Requests() {
     return all;
 }
 
-void Prepare(dxsim::VirtualModule& m) {
+void PrepareGatewayModule(dxsim::VirtualModule& m) {
     for (int r = 32; r <= 43; ++r)
         m.SetRegister(static_cast<uint8_t>(r), static_cast<uint8_t>(r * 3));
     for (uint8_t k = 0; k < 4; ++k) {
@@ -56,10 +55,6 @@ void Prepare(dxsim::VirtualModule& m) {
         if (m.Handle(preset).status != 0) throw std::runtime_error("counter preset refused");
     }
     m.SetInputs(0x5);
-}
-
-bool IsStream(Fault fault) {
-    return fault == Fault::Flood || fault == Fault::Trickle || fault == Fault::FalseStarts;
 }
 
 } // namespace
@@ -89,7 +84,7 @@ GatewaySoakFigures RunGatewaySoak(SoakLine line, const SoakOptions& o) {
     }
     dxsim::VirtualModule& m = bus.AddModule(setup);
     m.SetLateDelay(o.lateDelay);
-    Prepare(m);
+    PrepareGatewayModule(m);
 
     dx::ops::ScopedLink link;
     if (auto out = link.Open(spec); !out.ok()) {

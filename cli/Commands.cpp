@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "CommandCodes.h"
+#include "CommandTexts.h"
 #include "Language.h"
 #include "LineSettings.h"
 #include "LineText.h"
@@ -25,14 +26,9 @@ namespace dx::cli {
 namespace {
 
 // Texts the program's dialogs show, without their leading blank.
-constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
-constexpr const char* kWriteDoneText = DX_TR_NOOP("dx61x", "Konfigurace zapsána.");
-constexpr const char* kVerifyFailedText = DX_TR_NOOP("dx61x", "Chyba zápisu dat.");
 constexpr const char* kOutputsWrittenText = DX_TR_NOOP("dx61x", "Data zapsána");
 constexpr const char* kRestartedText = DX_TR_NOOP("dx61x", "Modul restartován.");
 constexpr const char* kConnectedPrefix = DX_TR_NOOP("dx61x", "Připojen modul   ");
-constexpr const char* kRestartNeededText =
-    DX_TR_NOOP("dx61x", "Nové komunikační parametry platí po restartu modulu (dx61x restart).");
 
 // Sleeps the interval in short steps, so that Ctrl+C ends a watch at once. A reader of
 // standard output that has gone (dx61x ... --watch | head -n 3) ends it as SIGPIPE
@@ -77,12 +73,6 @@ std::string UtcTime() {
     char tail[8];
     std::snprintf(tail, sizeof tail, ".%03dZ", static_cast<int>(ms));
     return std::string(text) + tail;
-}
-
-// The progress of a register read or write: a stop signal ends it before the next
-// register.
-bool GoOn(size_t, size_t) {
-    return !StopAsked();
 }
 
 // What a watch last printed: a value, or a failed poll. A failed poll is a line of its

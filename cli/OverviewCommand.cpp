@@ -10,6 +10,7 @@
 
 #include "AddressList.h"
 #include "Arguments.h"
+#include "CommandTexts.h"
 #include "ConfigValues.h"
 #include "LineBackup.h"
 #include "Output.h"
@@ -22,8 +23,6 @@ namespace dx::cli {
 namespace {
 
 using namespace std::chrono;
-
-constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
 
 std::string Utc(system_clock::time_point when) {
     const auto ms = duration_cast<milliseconds>(when.time_since_epoch()).count() % 1000;

@@ -35,7 +35,7 @@ constexpr int64_t kMaxRotateMb = 1'000'000;
 constexpr int64_t kMaxKeep = 1000;
 constexpr int64_t kMaxDurationS = 100LL * 365 * 24 * 3600;
 
-struct Parsed {
+struct RecordSettings {
     milliseconds interval{1000};
     std::optional<seconds> duration;
     std::string output = "-";
@@ -43,7 +43,7 @@ struct Parsed {
     unsigned keep = 0;
 };
 
-std::string Parse(const RecordArguments& a, bool jsonMode, Parsed& p) {
+std::string Parse(const RecordArguments& a, bool jsonMode, RecordSettings& p) {
     auto number = [](const std::string& text, int64_t low, int64_t high) -> std::optional<int64_t> {
         const auto n = ParseInteger64(text);
         if (!n || *n < low || *n > high) return std::nullopt;
@@ -145,14 +145,14 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordArguments& args) {
 }
 
 std::string CheckRecordArguments(const RecordArguments& args, bool jsonMode) {
-    Parsed p;
+    RecordSettings p;
     return Parse(args, jsonMode, p);
 }
 
 int RunRecord(const RecordArguments& args, const ops::ConnectionSpec& spec, bool jsonMode,
               std::ostream& out, std::ostream& err) {
     (void)out;
-    Parsed p;
+    RecordSettings p;
     if (std::string why = Parse(args, jsonMode, p); !why.empty()) {
         err << "dx61x: " << Printable(why, true) << std::endl;
         return 2;

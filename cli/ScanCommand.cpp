@@ -13,6 +13,7 @@
 
 #include "AddressList.h"
 #include "Arguments.h"
+#include "CommandTexts.h"
 #include "ConfigValues.h"
 #include "LineSettings.h"
 #include "QuotedText.h"
@@ -26,7 +27,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using std::chrono::milliseconds;
 
-constexpr const char* kInitFailedPrefix = DX_TR_NOOP("dx61x", "Chyba inicializace připojení - ");
 // --retries: confirming passes at most.
 constexpr uint64_t kMaxConfirmRounds = 10;
 // Ctrl+C during a scan: what a shell reports for a program ended by SIGINT.

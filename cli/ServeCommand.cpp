@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned kMaxClientsLimit = 1000;
 constexpr unsigned kIdleTimeoutLimit = 86400; // a day
 
-struct Parsed {
+struct ServeSettings {
     gateway::GatewayOptions gateway;
     gateway::ServerOptions server;
 };
@@ -50,7 +50,7 @@ std::string ParseModules(const std::string& text, std::bitset<256>& units) {
     return {};
 }
 
-std::string Parse(const ServeArguments& a, Parsed& p) {
+std::string Parse(const ServeArguments& a, ServeSettings& p) {
     if (a.listen) {
         if (a.listen->empty()) return Tr("dx61x", "--listen: chybí hodnota");
         if (std::string why = gateway::ParseListenAddress(*a.listen, p.server.listen); !why.empty())
@@ -99,13 +99,13 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& args) {
 }
 
 std::string CheckServeArguments(const ServeArguments& args) {
-    Parsed p;
+    ServeSettings p;
     return Parse(args, p);
 }
 
 int RunServe(const ServeArguments& args, const ops::ConnectionSpec& spec, bool verbose,
              std::ostream& out, std::ostream& err) {
-    Parsed p;
+    ServeSettings p;
     if (std::string why = Parse(args, p); !why.empty()) {
         err << "dx61x: " << why << std::endl;
         return 2;

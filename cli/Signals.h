@@ -3,6 +3,7 @@
 // exclusivity given back) and what was done is reported before the exit (128 + signal).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace dx::cli {
@@ -15,6 +16,11 @@ void AskStop(int signal);
 // The signal that asked to stop, 0 when none has.
 int StopSignal();
 bool StopAsked();
+// The progress of a register read or write: a stop signal ends it before the next
+// register.
+inline bool GoOn(size_t, size_t) {
+    return !StopAsked();
+}
 // "SIGINT" and the like.
 std::string SignalName(int signal);
 

@@ -19,11 +19,11 @@ namespace dx {
 namespace {
 
 // Read after the first three registers only, with a 1 ms pause; no pause in the write.
-constexpr TPacing kPacing{.afterRead = {true, 1},
-                          .readLastToo = false,
-                          .afterWrite = {true, 0},
-                          .afterVerify = {true, 0},
-                          .verifyLastToo = false};
+constexpr TPacing kAddressPacing{.afterRead = {true, 1},
+                                 .readLastToo = false,
+                                 .afterWrite = {true, 0},
+                                 .afterVerify = {true, 0},
+                                 .verifyLastToo = false};
 
 constexpr int kStatusPanelWidth = 250;
 constexpr int kPanelFrame = 8; // the panel's sunken frame and margins
@@ -48,8 +48,8 @@ int StatusPanelWidth() {
 } // namespace
 
 TFormNastavAdr::TFormNastavAdr(QWidget* owner)
-    : TConfigDialog(tr(" Nastavení komunikační adresy a rychlosti"), StatusPanelWidth(), kPacing,
-                    owner) {
+    : TConfigDialog(tr(" Nastavení komunikační adresy a rychlosti"), StatusPanelWidth(),
+                    kAddressPacing, owner) {
     auto* form = new QFormLayout;
     comboProtocol_ = new QComboBox(this);
     comboProtocol_->setObjectName("ComboProtocol");

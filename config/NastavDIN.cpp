@@ -6,16 +6,16 @@ namespace dx {
 namespace {
 
 // Give way with a 1 ms pause after every register, in the read and in the write.
-constexpr TPacing kPacing{.afterRead = {true, 1},
-                          .readLastToo = true,
-                          .afterWrite = {true, 1},
-                          .afterVerify = {true, 1},
-                          .verifyLastToo = true};
+constexpr TPacing kDinPacing{.afterRead = {true, 1},
+                             .readLastToo = true,
+                             .afterWrite = {true, 1},
+                             .afterVerify = {true, 1},
+                             .verifyLastToo = true};
 
 } // namespace
 
 TFormNastavDIN::TFormNastavDIN(QWidget* owner)
-    : TConfigDialog(tr(" Nastavení digitálních vstupů"), 0, kPacing, owner) {
+    : TConfigDialog(tr(" Nastavení digitálních vstupů"), 0, kDinPacing, owner) {
     auto* group = new QGroupBox(tr(" Negace DIN "), this);
     group->setObjectName("GroupNegation");
     negation_ = MakeCheckBits(group, "DIN", 1);

@@ -13,11 +13,11 @@ namespace {
 
 // The read gives way after every register without pausing; the write pauses 1 ms
 // after each write and after each register but the last.
-constexpr TPacing kPacing{.afterRead = {true, 0},
-                          .readLastToo = true,
-                          .afterWrite = {true, 1},
-                          .afterVerify = {true, 1},
-                          .verifyLastToo = false};
+constexpr TPacing kDoutPacing{.afterRead = {true, 0},
+                              .readLastToo = true,
+                              .afterWrite = {true, 1},
+                              .afterVerify = {true, 1},
+                              .verifyLastToo = false};
 
 constexpr int64_t kMinPeriod = 1;
 constexpr int64_t kMaxPeriod = 255;
@@ -25,7 +25,7 @@ constexpr int64_t kMaxPeriod = 255;
 } // namespace
 
 TFormNastavDOUT::TFormNastavDOUT(QWidget* owner)
-    : TConfigDialog(tr(" Nastavení digitálních výstupů"), 0, kPacing, owner) {
+    : TConfigDialog(tr(" Nastavení digitálních výstupů"), 0, kDoutPacing, owner) {
     auto* initialGroup = new QGroupBox(tr(" Počáteční stav DOUT "), this);
     initialGroup->setObjectName("GroupInitialState");
     initialState_ = MakeCheckBits(initialGroup, "DOUT", 65);

@@ -13,6 +13,7 @@
 
 #include "ConnectionFields.h"
 #include "LineSettings.h"
+#include "Named.h"
 #include "PortListDialog.h"
 #include "QtText.h"
 #include "QueuedInput.h"
@@ -49,11 +50,6 @@ QComboBox* ChoiceList(QWidget* parent, const char* name, const QStringList& item
     for (const QString& item : items) // the interface kinds' and parities' names are marked
         combo->addItem(QCoreApplication::translate("dx", item.toUtf8().constData()));
     return combo;
-}
-
-template <typename W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
 }
 
 } // namespace

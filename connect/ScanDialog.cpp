@@ -18,6 +18,7 @@
 #include "ConnectionFields.h"
 #include "LineSettings.h"
 #include "ModuleLink.h"
+#include "Named.h"
 #include "Pripojeni.h"
 #include "QtText.h"
 #include "Rxxx738.h"
@@ -33,11 +34,6 @@ constexpr const char* kConnectionClosedText = QT_TRANSLATE_NOOP(
     "Připojení uzavřeno – linku převzalo vyhledání modulů; připojení znovu inicializujte");
 constexpr const char* kConnectionKeptText = QT_TRANSLATE_NOOP(
     "dx::ScanDialog", "Připojení zůstává otevřené – vyhledání modulů nemohlo otevřít linku");
-
-template <typename W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QString SpeedText(int position) {
     return QString::number(SpeedOfPosition(position)) + " Bd";

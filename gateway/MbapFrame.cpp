@@ -3,10 +3,6 @@
 namespace dx::gateway {
 namespace {
 
-uint16_t Word(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
 // The PDU size (function code included) a request of the function code must have; 0 when
 // any size will do (a code the gateway answers with exception 01 whatever follows).
 size_t PduSizeOf(std::span<const uint8_t> pdu) {

@@ -12,6 +12,11 @@ namespace dx::gateway {
 inline constexpr size_t kMbapHeader = 7;   // transaction, protocol, length, unit
 inline constexpr size_t kMaxAdu = 6 + 254; // the header's length counts the unit and the PDU
 
+// A 16-bit field as Modbus TCP carries it: high byte first.
+inline uint16_t Word(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
 struct FrameCheck {
     enum class State {
         NeedMore,  // a request begun, not yet whole

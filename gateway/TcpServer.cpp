@@ -58,10 +58,6 @@ constexpr const char* kVendor = "Ravelin";
 constexpr const char* kDisconnected = DX_TR_NOOP("dx::gateway", "odpojen");
 constexpr const char* kNotModbus = DX_TR_NOOP("dx::gateway", "odpojen: rámec není Modbus TCP");
 
-uint16_t Word(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
 std::string PeerName(const sockaddr_in& a) {
     char ip[INET_ADDRSTRLEN] = "?";
     ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);

@@ -21,7 +21,7 @@
 namespace dx {
 namespace {
 
-constexpr int kPollInterval = 100; // ms
+constexpr int kCountersPollInterval = 100; // ms
 // How long a bad preset text stays on show before the poll goes on; the dialog does
 // not answer meanwhile.
 constexpr std::chrono::milliseconds kPresetErrorPause{1000};
@@ -123,7 +123,7 @@ TFormOkamCNT::TFormOkamCNT(QWidget* owner) : QDialog(owner) {
     layout->addLayout(grid);
     layout->addWidget(StatusBar1);
 
-    Timer1 = MakePollTimer(this, kPollInterval);
+    Timer1 = MakePollTimer(this, kCountersPollInterval);
     connect(Timer1, &QTimer::timeout, this, &TFormOkamCNT::Timer1Timer);
 
     FormCreate();

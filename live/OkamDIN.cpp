@@ -16,7 +16,7 @@
 
 namespace dx {
 namespace {
-constexpr int kPollInterval = 100; // ms
+constexpr int kInputsPollInterval = 100; // ms
 } // namespace
 
 TForm11::TForm11(QWidget* owner) : QDialog(owner) {
@@ -42,7 +42,7 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner) {
     layout->addLayout(grid);
     layout->addWidget(StatusBar1);
 
-    Timer1 = MakePollTimer(this, kPollInterval);
+    Timer1 = MakePollTimer(this, kInputsPollInterval);
     connect(Timer1, &QTimer::timeout, this, &TForm11::Timer1Timer);
 
     FormCreate();

@@ -20,7 +20,7 @@
 namespace dx {
 namespace {
 
-constexpr int kPollInterval = 500; // ms
+constexpr int kStatusPollInterval = 500; // ms
 constexpr int kBitsPerColumn = 8;
 
 } // namespace
@@ -65,7 +65,7 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner) {
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1);
 
-    Timer1 = MakePollTimer(this, kPollInterval);
+    Timer1 = MakePollTimer(this, kStatusPollInterval);
     connect(Timer1, &QTimer::timeout, this, &TForm15::Timer1Timer);
 
     FormCreate();

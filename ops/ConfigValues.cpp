@@ -8,8 +8,6 @@
 namespace dx::ops {
 namespace {
 
-constexpr std::array<const char*, 3> kParityKeys{"even", "odd", "none"};
-constexpr std::array<const char*, 2> kProtocolKeys{"qlink2", "modbus"};
 constexpr std::array<const char*, 2> kProtocolNames{"QLink-2", "Modbus"};
 constexpr uint8_t kLowNibble = 0x0F;
 

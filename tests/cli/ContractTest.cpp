@@ -25,7 +25,7 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-constexpr unsigned kCom = 13;
+constexpr unsigned kContractCom = 13;
 
 class Contract : public ::testing::Test {
   protected:
@@ -340,7 +340,7 @@ class Signals : public Contract {
             program = "/usr/bin/setpriv";
         }
         device = bus.ServePty();
-        bus.LinkComPort(kCom);
+        bus.LinkComPort(kContractCom);
         if (::geteuid() == 0) {
             // The user reaches the pseudo-terminal and the COM link.
             if (::chown(device.c_str(), 65534, 65534) != 0)
@@ -353,8 +353,8 @@ class Signals : public Contract {
     }
     std::vector<std::string> Args(std::vector<std::string> args) const {
         std::vector<std::string> all = prefix;
-        all.insert(all.end(), {"--settings", File("empty.ini"), "--com", std::to_string(kCom),
-                               "--address", "5", "--timeout", "300"});
+        all.insert(all.end(), {"--settings", File("empty.ini"), "--com",
+                               std::to_string(kContractCom), "--address", "5", "--timeout", "300"});
         all.insert(all.end(), args.begin(), args.end());
         return all;
     }

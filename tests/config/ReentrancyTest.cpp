@@ -26,7 +26,7 @@ struct Case {
     size_t registers;
 };
 
-std::vector<Case> Dialogs() {
+std::vector<Case> ReentrancyDialogs() {
     return {{"NastavAdr", [] { return std::make_unique<dx::TFormNastavAdr>(); }, 4},
             {"NastavDIN", [] { return std::make_unique<dx::TFormNastavDIN>(); }, 4},
             {"NastavDOUT", [] { return std::make_unique<dx::TFormNastavDOUT>(); }, 9}};
@@ -179,7 +179,7 @@ TEST_P(Reentrancy, CancelQueuedBehindASilentModuleCloses) {
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, Reentrancy, ::testing::ValuesIn(Dialogs()),
+INSTANTIATE_TEST_SUITE_P(Dialogs, Reentrancy, ::testing::ValuesIn(ReentrancyDialogs()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A protocol choice during a write leaves the copy being written alone and only

@@ -27,7 +27,7 @@ struct DialogCase {
     bool writeGivesWayAfterLast;
 };
 
-std::vector<DialogCase> Dialogs() {
+std::vector<DialogCase> SequenceDialogs() {
     return {
         {"NastavAdr",
          [] { return std::make_unique<dx::TFormNastavAdr>(); },
@@ -251,7 +251,7 @@ TEST_P(Sequences, PendingEventsGoThroughBetweenRegisters) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, Sequences, ::testing::ValuesIn(Dialogs()),
+INSTANTIATE_TEST_SUITE_P(Dialogs, Sequences, ::testing::ValuesIn(SequenceDialogs()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

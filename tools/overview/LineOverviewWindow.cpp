@@ -19,6 +19,7 @@
 #include "BackgroundWork.h"
 #include "FileDialogFolder.h"
 #include "ModuleLink.h"
+#include "Named.h"
 #include "OverviewModel.h"
 #include "OverviewPoller.h"
 #include "QtText.h"
@@ -32,11 +33,6 @@ constexpr int kIntervals[] = {250, 500, 1000, 2000, 5000, 10000};
 constexpr int kDefaultInterval = 2;
 // The longest a change waits before the table shows it.
 constexpr int kRefreshMs = 100;
-
-template <typename W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QString IntervalText(int ms) {
     return ms < 1000 ? QStringLiteral("%1 ms").arg(ms) : QStringLiteral("%1 s").arg(ms / 1000);

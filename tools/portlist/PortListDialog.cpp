@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Named.h"
 #include "QtText.h"
 #include "Tr.h"
 
@@ -37,11 +38,6 @@ QStringList CellsOf(const dxports::SerialPort& port) {
             Q(port.device.string()), Q(port.vendor),
             Q(port.product),         Q(port.serial),
             Q(port.driver),          Q(dxports::StateText(port, &Tr))};
-}
-
-template <typename W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
 }
 
 } // namespace
