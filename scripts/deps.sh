@@ -20,11 +20,13 @@ packages=(
 )
 # The tests: GoogleTest, clang for the fuzz targets, the checkers of the guide, desktop
 # entry, metadata and package, a virtual display for run.sh's test, bash completion and
-# a terminal to type it into.
+# a terminal to type it into, AT-SPI for what a screen reader hears.
 test_packages=(
   libgtest-dev clang libclang-rt-dev
   poppler-utils desktop-file-utils appstream shared-mime-info lintian man-db
-  bash-completion tmux xvfb
+  bash-completion tmux xvfb xauth
+  # what a screen reader hears: the session bus, the accessibility bus and its client
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   debhelper dpkg-dev fakeroot
   python3-jsonschema
   # dx61x serve's tests: Modbus TCP clients written elsewhere (pymodbus needs
