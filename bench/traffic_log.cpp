@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         w.close();
         const long closed = ResidentKiB();
         std::printf("resident: at start %.1f MiB; full and shown %.1f MiB; after Vymazat %.1f MiB; "
-                    "full again %.1f MiB; after closing %.1f MiB (the rows kept for reopening)\n",
+                    "full again %.1f MiB; after closing %.1f MiB (the rows given back)\n",
                     startKiB / 1024.0, full / 1024.0, cleared / 1024.0, again / 1024.0,
                     closed / 1024.0);
     }

@@ -400,14 +400,12 @@ void TrafficLogWindow::showEvent(QShowEvent* event) {
 }
 
 void TrafficLogWindow::closeEvent(QCloseEvent* event) {
-    // Closed, the log records nothing: transactions are back to their unobserved cost.
-    // Its rows stay for the next opening; the laid-out texts of the view and whatever
-    // was freed go back to the system.
+    // Closed, the log records nothing: transactions are back to their unobserved cost,
+    // and its memory goes back to the system as after "Vymazat" (a log left open all
+    // day may hold a hundred MiB of rows). The next opening starts a new log.
     recorder_.Stop();
     timer_->stop();
-    delegate_->Forget();
-    Refresh();
-    ReleaseFreedMemory();
+    ClearClick();
     event->accept();
 }
 

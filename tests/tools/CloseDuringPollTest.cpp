@@ -69,6 +69,7 @@ TEST_F(TrafficLogClose, ClosedMidPollBesideTheCountersDialog) {
     bool closedMidPoll = false;
     uint64_t requestsAtClose = 0;
     std::pair<uint64_t, uint64_t> rowsAtClose;
+    std::pair<uint64_t, uint64_t> rowsBeforeClose;
     // The safety stop is a time, not a count of timer ticks: a zero-interval timer ticks
     // faster or slower with the machine, and a count ran out before the polls did.
     QElapsedTimer running;
@@ -100,6 +101,7 @@ TEST_F(TrafficLogClose, ClosedMidPollBesideTheCountersDialog) {
             if (end == first || !log->Recorder().Row(end - 1, last)) return;
             const uint8_t o = last.request.Object;
             if (o < dx::obj::Counter0 || o > dx::obj::Counter0 + 2) return;
+            rowsBeforeClose = log->Recorder().Range();
             log->close();
             closedMidPoll = true;
             requestsAtClose = module->Requests();
@@ -119,7 +121,8 @@ TEST_F(TrafficLogClose, ClosedMidPollBesideTheCountersDialog) {
     EXPECT_GE(module->Requests(), requestsAtClose + 10) << "the polls went on";
     EXPECT_FALSE(dx::TransactionObserved());
     EXPECT_EQ(log->Recorder().Range(), rowsAtClose) << "nothing recorded once closed";
-    EXPECT_GE(rowsAtClose.second - rowsAtClose.first, 2u) << "the run states and a counter";
+    EXPECT_EQ(rowsAtClose.first, rowsAtClose.second) << "the rows given back on close";
+    EXPECT_GE(rowsBeforeClose.second - rowsBeforeClose.first, 2u) << "the run states and a counter";
     main->close(); // releases the line
 }
 
