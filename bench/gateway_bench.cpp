@@ -186,7 +186,13 @@ void NeverReads(int port, const std::atomic<bool>& stop, std::atomic<int>& dropp
         if (fd < 0) return;
         for (size_t at = 0; !stop; at %= sizeof request) {
             const ssize_t n = ::send(fd, request + at, sizeof request - at, MSG_NOSIGNAL);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // Full: wait for room as a client's own event loop would, rather than
+                // spinning (a spinning client takes a core of the two the server has).
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+                continue;
+            }
             if (n <= 0) {
                 ++dropped;
                 break;
