@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ComPortMap.h"
+#include "ConfigFile.h"
 #include "Dekl.h"
 #include "InterfaceKind.h"
 #include "LineSettings.h"
@@ -22,8 +23,7 @@ uint32_t TimeoutOf(const ops::ConnectionSpec& s) {
 }
 
 const char* ParityWord(uint8_t p) {
-    static const char* const kWords[] = {"even", "odd", "none"};
-    return p < 3 ? kWords[p] : "even";
+    return p < ops::kParityKeys.size() ? ops::kParityKeys[p] : ops::kParityKeys[0];
 }
 
 } // namespace

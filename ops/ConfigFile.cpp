@@ -68,8 +68,6 @@ constexpr RegisterPlace kPlaces[] = {
      DX_TR_NOOP("dx::ConfigFile", "Doba platnosti DOUT")},
 };
 
-constexpr const char* kProtocolTexts[] = {"QLink-2", "Modbus"};
-
 const RegisterPlace* PlaceOf(uint8_t r) {
     for (const RegisterPlace& p : kPlaces)
         if (p.reg == r) return &p;
@@ -689,7 +687,7 @@ std::string ValueText(uint8_t reg, uint8_t v) {
         return v < kParityNames.size() ? Tr("dx", dx::kParityNames[v])
                                        : Tr("dx::ConfigFile", "kód ") + std::to_string(v);
     case Shape::Protocol:
-        return v < 2 ? kProtocolTexts[v] : Tr("dx::ConfigFile", "kód ") + std::to_string(v);
+        return v < 2 ? kProtocolNames[v] : Tr("dx::ConfigFile", "kód ") + std::to_string(v);
     case Shape::Validity:
         return v == 0 ? Tr("dx::ConfigFile", "vypnuta") : std::to_string(v) + " s";
     case Shape::Bits: {

@@ -23,6 +23,8 @@ namespace dx::ops {
 // The words for the parity and the protocol in configuration files and on the command line.
 inline constexpr std::array<const char*, 3> kParityKeys{"even", "odd", "none"};
 inline constexpr std::array<const char*, 2> kProtocolKeys{"qlink2", "modbus"};
+// The protocols' names as people read them.
+inline constexpr std::array<const char*, 2> kProtocolNames{"QLink-2", "Modbus"};
 
 inline constexpr int kConfigFileFormat = 1;
 

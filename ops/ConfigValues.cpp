@@ -8,7 +8,6 @@
 namespace dx::ops {
 namespace {
 
-constexpr std::array<const char*, 2> kProtocolNames{"QLink-2", "Modbus"};
 constexpr uint8_t kLowNibble = 0x0F;
 
 std::string Refused(Setting s, std::string_view text, const std::string& why) {
